@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include "engine/app/App.h"
+#include "engine/core/Time.h"
+
+using namespace engine;
+
+TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
+    const char* ok[] = {"rigsmith", "--headless", "--frames", "10", "--window", "800x600", "--mode", "sandbox",
+                        "--seed", "7", "--frame-dt", "0.02"};
+    AppOptions o;
+    EXPECT_FALSE(ParseCommandLine(12, ok, o).has_value());
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 10);
+    EXPECT_EQ(o.windowWidth, 800);
+    EXPECT_EQ(o.windowHeight, 600);
+    EXPECT_EQ(o.mode, "sandbox");
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_FLOAT_EQ(o.frameDt, 0.02f);
+
+    const char* bad[][3] = {{"x", "--frames", "ten"}, {"x", "--window", "800"}, {"x", "--mode", "arcade"},
+                            {"x", "--bogus", ""}, {"x", "--frame-dt", "0"}};
+    for (auto& b : bad) {
+        AppOptions p;
+        int argc = b[2][0] ? 3 : 2;
+        EXPECT_TRUE(ParseCommandLine(argc, b, p).has_value()) << b[1] << " " << b[2];
+    }
+    EXPECT_NE(HelpText().find("--dump-state"), std::string::npos);
+}
+
+TEST(App, HeadlessRunsTheGivenFramesOnAFixedStep) {
+    AppOptions o;
+    o.headless = true;
+    o.frames = 10;
+    o.scene = "";
+    App app(o);
+    EXPECT_EQ(app.Run(), 0);
+    EXPECT_EQ(app.framesRun(), 10u);
+    EXPECT_NEAR(Time::time, 10.0 / 60.0, 1e-6);
+    EXPECT_EQ(Time::fixedStepCount, 8u);  // 0.1667 s of 0.02 s steps
+}
