@@ -1,0 +1,101 @@
+#include "game/menu/Localization.h"
+
+#include "engine/core/Reflection.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "game/foundations/PrefKeys.h"
+#include "game/foundations/SceneSlot.h"
+#include "game/menu/LocalizationText.h"
+
+namespace game {
+
+engine::Ref<Localization> Localization::localization;
+
+namespace {
+const std::string kGameLang(keys::gameLang);
+}
+
+const std::vector<Localization::Array>& Localization::MenuArrays() {
+    static const std::vector<Array> arrays = {
+        {"text_info_pnl_game", &Localization::text_info_pnl_game,
+         {"campaing_info", "sandbox_info", "btn_campaing", "btn_sandbox"}},
+        {"text_mission", &Localization::text_mission,
+         {"mis_bnt_play", "mis_info_mission", "mis_info_time", "mis_info_notconquered", "mis_info_blocked"}},
+        {"text_setting", &Localization::text_setting,
+         {"set_text_audio", "set_text_snd", "set_text_msc", "set_text_graphic", "set_text_quality", "set_text_high",
+          "set_text_medium", "set_text_low", "set_text_other", "set_text_lang", "set_text_change"}},
+        {"text_shop", &Localization::text_shop, {"shop_button_choose", "shop_free"}},
+    };
+    return arrays;
+}
+
+const std::vector<Localization::Array>& Localization::GameArrays() {
+    static const std::vector<Array> arrays = {
+        {"text_exit", &Localization::text_exit,
+         {"set_text_quit_game", "set_text_quit_game_info", "set_text_quit_btn_exit", "set_text_quit_btn_cancel"}},
+        {"text_save_load", &Localization::text_save_load,
+         {"text_save_load", "text_btn_save", "text_btn_load", "set_text_quit_btn_cancel", "text_delete",
+          "text_rewrite"}},
+        {"text_training", &Localization::text_training, {"text_basics", "text_control", "text_flight"}},
+        {"text_task", &Localization::text_task,
+         {"text_destroy", "text_get_to_point", "text_deliver_ore", "text_blow_up", "text_drive_through",
+          "text_task_rotate", "text_task_pull"}},
+        {"text_level_completed", &Localization::text_level_completed,
+         {"text_level_completed", "text_btn_next", "text_btn_replay", "text_level_mission", "text_best_time"}},
+        {"text_tutorial", &Localization::text_tutorial,
+         {"text_tutorial_step", "text_tutorial_h_cam_control", "text_tutorial_v_cam_control",
+          "text_tutorial_cam_zoom", "text_tutorial_cam_move", "text_tutorial_building",
+          "text_tutorial_change_block_type", "text_tutorial_swivel_construction", "text_tutorial_wheels",
+          "text_tutorial_save", "text_tutorial_close_save_panel", "text_tutorial_start_game"}},
+        {"text_rate_us", &Localization::text_rate_us,
+         {"text_rate_thanks", "text_rate_please_rate", "text_rate_estimate"}},
+        {"text_edit_block", &Localization::text_edit_block,
+         {"text_forward", "text_back", "text_autobracke", "text_automatically", "text_on_off", "text_speed",
+          "text_reverse", "text_spring", "text_to_uncover", "text_disconnect", "text_let_go",
+          "text_automatic_capture", "text_shrink", "text_compression", "text_shot", "text_power",
+          "text_fire_rate", "text_set_fire", "text_range", "text_launch", "text_flight_time", "text_thrust",
+          "text_explosion_power", "text_undermine", "text_rotate", "text_flight_speed", "text_mass", "text_climb",
+          "text_rope_length", "text_to_left", "text_to_right", "text_auto_return", "text_rotational_speed",
+          "text_turn_min", "text_turn_max"}},
+    };
+    return arrays;
+}
+
+void Localization::Reflect(engine::Reflector& r) { r("langs", langs)("menu", menu); }
+
+void Localization::Awake() {
+    if (!RegisterInSlot(localization, this, SlotRule::DestroyObject)) return;
+    for (const Array& a : menu ? MenuArrays() : GameArrays()) (this->*a.field).assign(a.keys.size(), std::string());
+    if (langs.empty()) return;
+    LocalizationText::SetLanguage(langs[GetIDLang()]);
+    SelectLang();
+}
+
+void Localization::OnDestroy() { ClearSlot(localization, this); }
+
+void Localization::SelectLang() {
+    for (const Array& a : menu ? MenuArrays() : GameArrays()) {
+        std::vector<std::string>& texts = this->*a.field;
+        texts.resize(a.keys.size());
+        for (size_t i = 0; i < a.keys.size(); ++i) texts[i] = LocalizationText::GetText(std::string(a.keys[i]));
+    }
+    if (!menu) text_set_block_info = LocalizationText::GetText(std::string(kSetBlockInfoKey));
+}
+
+void Localization::ChangeLang() {
+    if (langs.empty()) return;
+    int next = (GetIDLang() + 1) % static_cast<int>(langs.size());
+    LocalizationText::SetLanguage(langs[next]);
+    engine::PlayerPrefs::SetInt(kGameLang, next);
+    SelectLang();
+}
+
+int Localization::GetIDLang() const {
+    int id = engine::PlayerPrefs::GetInt(kGameLang, 0);
+    return id >= 0 && id < static_cast<int>(langs.size()) ? id : 0;
+}
+
+void RegisterLocalization() { engine::ComponentRegistry::Register<Localization>(); }
+
+std::string Localization::GetNameLang() const { return langs.empty() ? std::string() : langs[GetIDLang()]; }
+
+}  // namespace game

@@ -1,0 +1,67 @@
+#pragma once
+// The labels of the current scene in the current language. Screens read their texts from these arrays by index,
+// so nothing looks a key up once the scene runs.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+
+namespace game {
+
+class Localization : public engine::Component {
+    RIGSMITH_COMPONENT(Localization)
+
+public:
+    // The live instance of the scene; empty once its object is gone.
+    static engine::Ref<Localization> localization;
+
+    std::vector<std::string> langs{"EN", "RU", "PT", "JA", "FR"};  // cycle order of ChangeLang
+    bool menu = true;  // menu scene arrays when true, game scene arrays when false
+
+    // Menu scene.
+    std::vector<std::string> text_info_pnl_game;  // mode carousel
+    std::vector<std::string> text_mission;        // level list
+    std::vector<std::string> text_setting;        // settings panel
+    std::vector<std::string> text_shop;           // coins panel
+
+    // Game scene.
+    std::vector<std::string> text_exit;
+    std::vector<std::string> text_save_load;
+    std::vector<std::string> text_training;
+    std::vector<std::string> text_task;  // indexed by TypeTask
+    std::vector<std::string> text_level_completed;
+    std::vector<std::string> text_tutorial;
+    std::vector<std::string> text_rate_us;
+    std::vector<std::string> text_edit_block;  // parameter names of the block settings panel
+    std::string text_set_block_info;
+
+    void Reflect(engine::Reflector& r) override;
+    void Awake() override;
+    void OnDestroy() override;
+
+    // Fills every array of this scene from the text table, in key order.
+    void SelectLang();
+    // The next language in `langs` (after the last comes the first): stored and applied.
+    void ChangeLang();
+    // The stored language index; a value outside `langs` reads as 0.
+    int GetIDLang() const;
+    // The code of the current language, shown as its name ("EN" ...).
+    std::string GetNameLang() const;
+
+    // The keys behind every array, in index order.
+    struct Array {
+        const char* name;
+        std::vector<std::string> Localization::*field;
+        std::vector<std::string_view> keys;
+    };
+    static const std::vector<Array>& MenuArrays();
+    static const std::vector<Array>& GameArrays();
+    static constexpr std::string_view kSetBlockInfoKey = "text_set_block_info";
+};
+
+// Makes the component known to scene and template loading.
+void RegisterLocalization();
+
+}  // namespace game
