@@ -1,7 +1,9 @@
 #include "engine/app/EngineSetup.h"
 
 #include "engine/app/App.h"
+#include "engine/audio/Audio.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/Window.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -9,6 +11,8 @@ namespace engine {
 void RegisterEngineLayers() {
     RegisterStorageLayer();
     RegisterResourcesLayer();
+    RegisterWindowLayer();
+    RegisterAudioLayer();
 }
 
 }  // namespace engine

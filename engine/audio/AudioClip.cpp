@@ -1,0 +1,63 @@
+#include "engine/audio/AudioClip.h"
+
+#include <SDL_mixer.h>
+
+#include <map>
+
+#include "engine/app/App.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/resources/Resources.h"
+
+namespace engine {
+
+namespace {
+std::map<std::string, AudioClipPtr>& Cache() {
+    static std::map<std::string, AudioClipPtr> c;
+    return c;
+}
+}  // namespace
+
+AudioClipPtr AudioClip::Load(const std::string& path) {
+    auto& cache = Cache();
+    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    std::string file = Resources::FindFile(path, {".wav", ".ogg"});
+    if (file.empty()) {
+        Log::Warning("Audio", "no sound " + path + " (.wav or .ogg) in " + Resources::Root() + "; it stays silent");
+        return nullptr;
+    }
+    AudioClipPtr clip = FromFile(file, path);
+    if (clip) cache[path] = clip;
+    return clip;
+}
+
+AudioClipPtr AudioClip::FromFile(const std::string& file, const std::string& name) {
+    // Clips are decoded into the device's format, so the device opens first (the dummy one outside an app).
+    if (!Audio::isOpen()) {
+        App* app = App::Current();
+        if (!Audio::Open(app ? app->headless() : true)) return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    if (!chunk) {
+        Log::Warning("Audio", "cannot read the sound " + file + ": " + Mix_GetError());
+        return nullptr;
+    }
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    Mix_QuerySpec(&freq, &format, &channels);
+    AudioClipPtr clip(new AudioClip());
+    clip->name_ = name;
+    clip->chunk_ = chunk;
+    int frameBytes = (SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    if (freq > 0 && frameBytes > 0)
+        clip->length_ = static_cast<float>(static_cast<double>(chunk->alen) / frameBytes / freq);
+    return clip;
+}
+
+void AudioClip::ClearCache() { Cache().clear(); }
+
+AudioClip::~AudioClip() {
+    if (chunk_) Mix_FreeChunk(chunk_);
+}
+
+}  // namespace engine
