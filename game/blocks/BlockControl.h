@@ -1,0 +1,61 @@
+#pragma once
+// The one settings protocol every functional block follows, whatever its kind: describe the editable parameters
+// for the settings panel, take an edited or stored record back, produce the stored record, carry a reverse flag,
+// and switch between editor and play.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "game/blocks/NumParametersInput.h"
+#include "game/blocks/SaveLoadBlockSetting.h"
+#include "game/construction/Collaborators.h"
+#include "game/foundations/Enums.h"
+
+namespace game {
+
+class BlockControl : public BlockControlApi {
+public:
+    // The panel description built from the current fields (labels in the current language).
+    virtual NumParametersInput DescribeSettings() = 0;
+    // Builds the description and hands it, with this block's object, to the settings panel.
+    void GetSettingBlock() override;
+    // Applies the value fields of `p` that this kind takes; labels, flags and limits are ignored.
+    virtual void SetSettingBlock(const NumParametersInput& p) = 0;
+    // The stored record; fields this kind does not store are 0 / false.
+    virtual SaveLoadBlockSetting GetSaveBlock() const = 0;
+
+    // Kinds with a reverse flag (all but weapons) override these.
+    virtual bool HasReverse() const { return false; }
+    virtual bool GetReverse() const { return false; }
+    virtual void SetReverse(bool) {}
+
+    void SetWork(bool value) override = 0;
+
+    // The settings panel registers here to receive descriptions; without one a description goes nowhere.
+    using ParametersSink = std::function<void(engine::GameObject* block, const NumParametersInput& p)>;
+    static inline ParametersSink parametersSink;
+
+    // The control component of a block, looked up in the fixed order WheelControl, SteeringHinge,
+    // FlyingControl, MechanicalControl, WeaponryControl; null when the block has none.
+    static BlockControl* Find(const engine::GameObject* block);
+};
+
+// The label of `key` from the localisation's edit-block texts, in the current language.
+std::string EditBlockLabel(std::string_view key);
+
+// Builders of a description, used by every kind. Keys are the edit-block label keys.
+// The control set and the labelled inputs; an empty key2 leaves the second input absent (value None).
+void SetInputs(NumParametersInput& p, IdControl set, std::string_view key1, TypeControl v1,
+               std::string_view key2 = {}, TypeControl v2 = TypeControl::None);
+// Toggle k (1..3).
+void SetToggle(NumParametersInput& p, int k, std::string_view key, bool value);
+// Slider k (1..3): label key, limits, whole numbers, value (unclamped).
+void SetSlider(NumParametersInput& p, int k, std::string_view key, float min, float max, bool whole, float value);
+
+// A slider value stored into a whole-number field: truncated toward zero, saturated at the int range (a NaN
+// reads 0), so a hand-edited file can never make the conversion undefined.
+int32_t TruncateToInt(float v);
+
+}  // namespace game

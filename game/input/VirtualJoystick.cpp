@@ -1,0 +1,86 @@
+#include "game/input/VirtualJoystick.h"
+
+#include "engine/core/Reflection.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace game {
+
+void VirtualJoystick::Reflect(engine::Reflector& r) {
+    r("ImageRadiusMovePoint", ImageRadiusMovePoint)("ImageMovePoint", ImageMovePoint)("Rotation", Rotation);
+    r("RadiusMovePoint", RadiusMovePoint)("InputDirection", InputDirection)("DirectionRatation", DirectionRatation);
+    r("PositionTouch", PositionTouch)("touchNumber", touchNumber)("blockRot", blockRot);
+}
+
+void VirtualJoystick::OnEnable() {
+    // Re-enabling is the only reset of the finger counter.
+    blockRot = false;
+    touchNumber = 0;
+}
+
+void VirtualJoystick::Start() { InputDirection = engine::Vec3(0.0f); }
+
+engine::Vec3 VirtualJoystick::MoveDirection(engine::Vec2 local, float radius) {
+    if (!(radius > 0)) return engine::Vec3(0.0f);
+    engine::Vec3 d(2 * local.x / radius - 1, 0, 2 * local.y / radius - 1);
+    if (engine::Magnitude(d) > 1) d = engine::Normalized(d);
+    return d;
+}
+
+namespace {
+engine::RectTransform* RectOf(const engine::Ref<engine::Image>& img) {
+    engine::Image* i = img.Get();
+    return i ? i->gameObject()->GetComponent<engine::RectTransform>() : nullptr;
+}
+}  // namespace
+
+void VirtualJoystick::OnPointerDown(engine::Vec2 position, const engine::Camera* eventCamera) {
+    // Two fingers are the camera's pinch zoom; they must not also turn it.
+    touchNumber = engine::Input::touchCount();
+    if (touchNumber > 1) blockRot = true;
+    if (Rotation) {
+        DirectionRatation = position;
+        return;
+    }
+    if (engine::RectTransform* bg = RectOf(ImageRadiusMovePoint)) RadiusMovePoint = bg->rect().width;
+    OnDrag(position, eventCamera);
+}
+
+void VirtualJoystick::OnDrag(engine::Vec2 position, const engine::Camera* eventCamera) {
+    if (Rotation) {
+        if (blockRot) return;
+        PositionTouch = position;
+        InputDirection = engine::Vec3((PositionTouch.x - DirectionRatation.x) / kRotationScaleX, 0,
+                                      (PositionTouch.y - DirectionRatation.y) / kRotationScaleY);
+        DirectionRatation = PositionTouch;
+        return;
+    }
+    engine::RectTransform* bg = RectOf(ImageRadiusMovePoint);
+    engine::Vec2 local;
+    if (!bg || !engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(bg, position, eventCamera, local))
+        return;
+    InputDirection = MoveDirection(local, RadiusMovePoint);
+    if (engine::RectTransform* knob = RectOf(ImageMovePoint))
+        knob->SetAnchoredPosition({InputDirection.x * RadiusMovePoint / kKnobTravel,
+                                   InputDirection.z * RadiusMovePoint / kKnobTravel});
+}
+
+void VirtualJoystick::OnPointerUp(engine::Vec2, const engine::Camera*) {
+    if (touchNumber == 1) blockRot = false;
+    --touchNumber;
+    InputDirection = engine::Vec3(0.0f);
+    if (!Rotation)
+        if (engine::RectTransform* knob = RectOf(ImageMovePoint)) knob->SetAnchoredPosition({0, 0});
+}
+
+void VirtualJoystick::Update() {
+    if (!Rotation) return;
+    if (InputDirection.x == 0 && InputDirection.z == 0) return;
+    const float step = engine::Time::deltaTime;
+    InputDirection.x = engine::Mathf::MoveTowards(InputDirection.x, 0, step);
+    InputDirection.z = engine::Mathf::MoveTowards(InputDirection.z, 0, step);
+}
+
+}  // namespace game
