@@ -46,6 +46,11 @@ public:
     void Error(const std::string& field, const std::string& problem) const {
         if (onError_) onError_(field, problem);
     }
+    // A fault inside the value of the field being loaded (a member of a nested record): reported as
+    // "field.member" so the log line names the whole path.
+    void NestedError(const std::string& member, const std::string& problem) const {
+        Error(loading_ ? std::string(loading_) + "." + member : member, problem);
+    }
 
 private:
     Mode mode_;
@@ -53,6 +58,7 @@ private:
     RefCodec* codec_;
     ErrorFn onError_;
     std::set<std::string> visited_;
+    const char* loading_ = nullptr;  // the field whose value is being read
 };
 
 // Value conversions, one overload set per field kind. Load returns false with a reason on a wrong value.
@@ -285,10 +291,10 @@ struct FieldIO<T, std::enable_if_t<Reflectable<T> && !std::is_base_of_v<Object, 
         if (!j.is_object()) return why = "expected an object", false;
         Json copy = j;
         Reflector sub(Reflector::Mode::Load, copy, r.codec(), [&r](const std::string& f, const std::string& p) {
-            r.Error(f, p);
+            r.NestedError(f, p);
         });
         v.Reflect(sub);
-        for (auto& u : sub.UnknownFields()) r.Error(u, "unknown field");
+        for (auto& u : sub.UnknownFields()) r.NestedError(u, "unknown field");
         return true;
     }
 };
@@ -304,7 +310,11 @@ Reflector& Reflector::operator()(const char* name, T& value) {
     if (it == fields_.end()) return *this;
     std::string why;
     T tmp = value;
-    if (FieldIO<T>::Load(*it, tmp, *this, why)) {
+    const char* outer = loading_;
+    loading_ = name;
+    const bool loaded = FieldIO<T>::Load(*it, tmp, *this, why);
+    loading_ = outer;
+    if (loaded) {
         value = std::move(tmp);
         if (!why.empty()) Error(name, why);
     } else {

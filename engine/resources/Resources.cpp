@@ -219,7 +219,11 @@ GameObject* Resources::Load(const std::string& path, std::string* error) {
         root = ObjectReader(Relative(file)).ReadTemplate(j, Holder()->transform());
     }
     s.loading.erase(p);
-    if (!root) return fail("template \"" + p + "\" could not be built");
+    if (!root) {
+        // The reader has said why in the file's own words; a placing file still needs a reason to name.
+        if (error) *error = "template \"" + p + "\" could not be built";
+        return nullptr;
+    }
     s.templates[p] = root;
     return root;
 }
