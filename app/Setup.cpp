@@ -1,11 +1,37 @@
 #include "app/Setup.h"
 
+#include "engine/app/App.h"
 #include "engine/app/EngineSetup.h"
+#if RIGSMITH_HAS_GAME
+#include "engine/core/Log.h"
+#include "game/GameSetup.h"
+#include "game/foundations/PlayerPrefsSafe.h"
+#include "game/foundations/PrefKeys.h"
+#endif
 
 namespace rigsmith {
 
 void RegisterEverything() {
     engine::RegisterEngineLayers();
+#if RIGSMITH_HAS_GAME
+    game::RegisterGameComponents();
+    // --mode and --level stand in for the menu's choice: they are written where the menu would write them,
+    // after the preference store is open and before the first scene starts.
+    engine::App::AddLayer({"game",
+                           [](engine::App& app) {
+                               const auto& o = app.options();
+                               if (o.mode == "campaign" || o.mode == "sandbox")
+                                   game::PlayerPrefsSafe::SetInt(std::string(game::keys::modeGame),
+                                                                 o.mode == "sandbox" ? 1 : 0);
+                               else if (!o.mode.empty())
+                                   engine::Log::Warning("App", "unknown --mode " + o.mode +
+                                                                   "; use campaign or sandbox");
+                               if (o.level >= 0)
+                                   game::PlayerPrefsSafe::SetInt(std::string(game::keys::mission), o.level);
+                               return true;
+                           },
+                           {}, 1000});
+#endif
 }
 
 }  // namespace rigsmith

@@ -7,6 +7,8 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/Reflection.h"
+
 namespace game {
 
 // A fresh mask, uniform in [-2^29, 2^29 - 1).
@@ -57,3 +59,25 @@ inline std::ostream& operator<<(std::ostream& os, const SafeInt& v) { return os 
 inline std::ostream& operator<<(std::ostream& os, const SafeFloat& v) { return os << v.ToString(); }
 
 }  // namespace game
+
+namespace engine {
+// Masked numbers are written as the number itself and masked afresh when read.
+template <>
+struct FieldIO<game::SafeInt> {
+    static Json Save(const game::SafeInt& v, Reflector&) { return v.Get(); }
+    static bool Load(const Json& j, game::SafeInt& v, Reflector&, std::string& why) {
+        if (!j.is_number_integer()) return why = "expected a whole number", false;
+        v = j.get<int32_t>();
+        return true;
+    }
+};
+template <>
+struct FieldIO<game::SafeFloat> {
+    static Json Save(const game::SafeFloat& v, Reflector&) { return v.Get(); }
+    static bool Load(const Json& j, game::SafeFloat& v, Reflector&, std::string& why) {
+        if (!j.is_number()) return why = "expected a number", false;
+        v = j.get<float>();
+        return true;
+    }
+};
+}  // namespace engine

@@ -1,0 +1,240 @@
+#include "game/construction/ConnectionPoints.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Reflection.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joint.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "game/construction/Building.h"
+#include "game/construction/Collaborators.h"
+#include "game/construction/PointIndex.h"
+
+namespace game {
+
+using namespace engine;
+
+void ConnectionPoints::Reflect(Reflector& r) {
+    r("typeBlock", typeBlock)("createHingeJoint", createHingeJoint)("createConfigurableJoint", createConfigurableJoint)(
+        "createSpringJoint", createSpringJoint)("hingleAxis", hingleAxis)("onlyPointBlock", onlyPointBlock)(
+        "lockCreateLink", lockCreateLink)("lockCreateLinkBody", lockCreateLinkBody)("IconBlock", IconBlock)(
+        "Mass", Mass)("Health", Health)("HealthTemp", HealthTemp)("sndWorkBlock", sndWorkBlock)(
+        "pointsConnect", pointsConnect)("boxRed", boxRed)("listFixedJoints", listFixedJoints)(
+        "listHingeJoints", listHingeJoints)("listConfigurableJoint", listConfigurableJoint)(
+        "listSpringJoint", listSpringJoint)("sizeDraw", sizeDraw)("correctPos", correctPos)(
+        "PointerRot", PointerRot)("objectsList", objectsList)("disableObj", disableObj)("myTransform", myTransform);
+}
+
+void ConnectionPoints::Start() {
+    myTransform = transform();
+    gameObject()->SetLayer(kBlockLayer);
+    HealthTemp = Health;
+    EnsureRigidbody();
+}
+
+void ConnectionPoints::EnsureRigidbody() {
+    Rigidbody* rb = GetComponent<Rigidbody>();
+    if (!rb) {
+        rb = gameObject()->AddComponent<Rigidbody>();
+        rb->mass = Mass;
+        // Bodies that fly or spring keep their own motion; everything else loses a little.
+        GameObject* go = gameObject();
+        const bool free = HasTypeName(go, "Bomb") || HasTypeName(go, "Spring") || HasTypeName(go, "Brace") ||
+                          HasTypeName(go, "FlyingControl");
+        rb->drag = free ? 0.0f : 0.1f;
+        rb->angularDrag = free ? 0.0f : 0.1f;
+        rb->interpolation = RigidbodyInterpolation::Interpolate;
+    }
+    rb->isKinematic = true;
+}
+
+std::vector<Transform*> ConnectionPoints::Points() const {
+    std::vector<Transform*> out;
+    if (Transform* parent = pointsConnect.Get()) {
+        out.reserve(parent->childCount());
+        for (int i = 0; i < parent->childCount(); ++i) out.push_back(parent->GetChild(i));
+    }
+    return out;
+}
+
+int ConnectionPoints::PointCount() const {
+    Transform* parent = pointsConnect.Get();
+    return parent ? parent->childCount() : 0;
+}
+
+bool ConnectionPoints::CollisionCheck() {
+    const Vec3 p = transform()->position();
+    Building* building = Building::scr.Get();
+    if (building && building->GetModeGame() != 0) return p.y < -4.5f;
+
+    const Vec3 centre = correctPos ? correctPos->position() : p;
+    if (!Physics::OverlapBox(centre, sizeDraw, transform()->rotation()).empty()) return true;
+    return std::abs(p.x) > 8.0f || std::abs(p.y) > 4.5f || std::abs(p.z) > 8.0f;
+}
+
+void ConnectionPoints::ChangeMaterial(Color colorVal) {
+    Transform* box = boxRed.Get();
+    if (!box) return;
+    if (auto* mr = box->gameObject()->GetComponent<MeshRenderer>())
+        if (Material* m = mr->material()) m->SetColor("_Color", colorVal);
+    if (!box->gameObject()->activeSelf()) box->gameObject()->SetActive(true);
+}
+
+void ConnectionPoints::DefaultMaterial() {
+    Transform* box = boxRed.Get();
+    if (box && box->gameObject()->activeSelf()) box->gameObject()->SetActive(false);
+}
+
+Routine ConnectionPoints::DefMaterial(float timer) {
+    co_await Wait(timer);
+    DefaultMaterial();
+}
+
+void ConnectionPoints::ActiveObjectList(bool active) {
+    const bool show = active != disableObj;
+    for (auto& o : objectsList)
+        if (GameObject* go = o.Get()) go->SetActive(show);
+}
+
+void ConnectionPoints::DefaultParameters() {
+    if (auto* rb = GetComponent<Rigidbody>()) rb->isKinematic = true;
+    Health = HealthTemp;
+    ActiveObjectList(false);
+    for (auto& j : listFixedJoints) Destroy(j);
+    listFixedJoints.clear();
+    for (auto& j : listHingeJoints) Destroy(j);
+    listHingeJoints.clear();
+    for (auto& j : listConfigurableJoint) Destroy(j);
+    listConfigurableJoint.clear();
+    for (auto& j : listSpringJoint) Destroy(j);
+    listSpringJoint.clear();
+
+    GameObject* go = gameObject();
+    if (auto* control = FindControl(go)) control->SetWork(false);
+    if (auto* burning = FindByTypeName<BurningApi>(go, "Burning")) burning->DefaultBlock();
+    if (auto* bomb = FindByTypeName<BombApi>(go, "Bomb")) bomb->DefaultBomb();
+    if (auto* brace = FindByTypeName<PairedEndApi>(go, "Brace")) brace->DestFixedJoint();
+}
+
+void ConnectionPoints::CheckConnect() { CheckConnect(nullptr); }
+
+void ConnectionPoints::CheckConnectPlain() {
+    Building* building = Building::scr.Get();
+    const auto points = Points();
+    const int count = static_cast<int>(points.size());
+    const Transform* own = transform();
+    const Vec3 myPos = own->position();
+    bool pointAtOrigin = false;
+    for (Transform* p : points)
+        if (Distance(p->position(), myPos) <= kNear) pointAtOrigin = true;
+
+    const int n = count > 0 ? count : 1;
+    for (int i = 0; i < n; ++i) {
+        if (!building) break;
+        for (auto& ref : building->listBlocks) {
+            ConnectionPoints* b = ref.Get();
+            if (!b || b->transform() == own) continue;
+            for (Transform* pk : b->Points()) {
+                if (!onlyPointBlock && count > 0 && Distance(points[i]->position(), pk->position()) <= kNear) {
+                    CreateJoint(b->GetComponent<Rigidbody>(), false);
+                } else if (!pointAtOrigin && !lockCreateLinkBody && Distance(myPos, pk->position()) <= kNear) {
+                    CreateJoint(b->GetComponent<Rigidbody>(), true);
+                    pointAtOrigin = true;
+                }
+            }
+        }
+    }
+}
+
+void ConnectionPoints::CheckConnect(const PointIndex* index) {
+    ChangeMaterial(kGrey);
+    StartRoutine(DefMaterial(1.0f));
+
+    if (!index) {
+        CheckConnectPlain();
+    } else {
+        // The same decisions as the plain loop, visited in the same (block, point) order, but only for the
+        // points that can pass either test: those near this point or near this block's origin.
+        const auto points = Points();
+        const int count = static_cast<int>(points.size());
+        const Transform* own = transform();
+        const Vec3 myPos = own->position();
+        bool pointAtOrigin = false;
+        for (Transform* p : points)
+            if (Distance(p->position(), myPos) <= kNear) pointAtOrigin = true;
+        std::vector<PointIndex::Entry> near;
+        const int n = count > 0 ? count : 1;
+        for (int i = 0; i < n; ++i) {
+            near.clear();
+            Vec3 pi{0};
+            if (count > 0) {
+                pi = points[i]->position();
+                if (!onlyPointBlock) index->Near(pi, kNear, near);
+            }
+            if (!pointAtOrigin && !lockCreateLinkBody) index->Near(myPos, kNear, near);
+            std::sort(near.begin(), near.end(), [](const PointIndex::Entry& a, const PointIndex::Entry& b) {
+                return a.block != b.block ? a.block < b.block : a.point < b.point;
+            });
+            near.erase(std::unique(near.begin(), near.end(),
+                                   [](const PointIndex::Entry& a, const PointIndex::Entry& b) {
+                                       return a.block == b.block && a.point == b.point;
+                                   }),
+                       near.end());
+            for (const auto& e : near) {
+                if (e.cp->transform() == own) continue;
+                if (!onlyPointBlock && count > 0 && Distance(pi, e.position) <= kNear) {
+                    CreateJoint(e.cp->GetComponent<Rigidbody>(), false);
+                } else if (!pointAtOrigin && !lockCreateLinkBody && Distance(myPos, e.position) <= kNear) {
+                    CreateJoint(e.cp->GetComponent<Rigidbody>(), true);
+                    pointAtOrigin = true;
+                }
+            }
+        }
+    }
+
+    StartBehaviour();
+}
+
+void ConnectionPoints::StartBehaviour() {
+    GameObject* go = gameObject();
+    if (auto* control = FindControl(go)) control->SetWork(true);
+    if (auto* brace = FindByTypeName<PairedEndApi>(go, "Brace")) brace->CreateFixedJoint();
+    ActiveObjectList(true);
+}
+
+void ConnectionPoints::CreateJoint(Rigidbody* _rig, bool _bodyConnection) {
+    if (!_rig) return;
+    if (auto* target = _rig->gameObject()->GetComponent<ConnectionPoints>(); target && target->lockCreateLink) return;
+    GameObject* go = gameObject();
+    if (createHingeJoint && _bodyConnection) {
+        auto* j = go->AddComponent<HingeJoint>();
+        j->connectedBody = _rig;
+        j->anchor = Vec3(0);
+        j->axis = hingleAxis;
+        j->breakForce = kBreakForce;
+        listHingeJoints.push_back(j);
+    } else if (createConfigurableJoint) {
+        auto* j = go->AddComponent<ConfigurableJoint>();
+        j->connectedBody = _rig;
+        j->anchor = Vec3(0);
+        j->axis = hingleAxis;
+        listConfigurableJoint.push_back(j);
+    } else if (createSpringJoint) {
+        auto* j = go->AddComponent<SpringJoint>();
+        j->connectedBody = _rig;
+        j->anchor = Vec3(0);
+        j->axis = hingleAxis;
+        listSpringJoint.push_back(j);
+    } else {
+        auto* j = go->AddComponent<FixedJoint>();
+        j->connectedBody = _rig;
+        if (!HasTypeName(go, "Spring") && !HasTypeName(go, "Brace")) j->breakForce = kBreakForce;
+        listFixedJoints.push_back(j);
+    }
+}
+
+}  // namespace game
