@@ -1,0 +1,51 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+
+namespace engine {
+
+class MeshFilter;
+
+// Draws the MeshFilter's mesh of its object: sub-mesh i with material i. Sub-meshes beyond the material list
+// are not drawn; a renderer without materials, or naming a missing one, draws in the default grey.
+// Files: "material": "Wood" or "materials": ["Wood", "Steel"].
+class MeshRenderer final : public Component {
+    RIGSMITH_COMPONENT(MeshRenderer)
+public:
+    std::vector<std::string> materialNames;
+    bool castShadows = true;
+    bool receiveShadows = true;
+
+    void Reflect(Reflector& r) override;
+    void OnCopied(const Component& source) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // The materials drawn, resolved by name (entries may be Material::Default()).
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials();
+    std::shared_ptr<Material> sharedMaterial() { return sharedMaterials().empty() ? nullptr : sharedMaterials()[0]; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    void SetSharedMaterial(std::shared_ptr<Material> m) { SetSharedMaterials({std::move(m)}); }
+    // Materials of this renderer alone (copied from the shared ones on first use), for colour changes that
+    // must not touch other objects.
+    Material* material() { return materialAt(0); }
+    Material* materialAt(int index);
+    int materialCount() { return static_cast<int>(sharedMaterials().size()); }
+
+    MeshFilter* meshFilter() const;
+    // World-space box around the drawn mesh (zero size when there is none).
+    bool worldBounds(Vec3& min, Vec3& max) const;
+
+private:
+    std::vector<std::shared_ptr<Material>> resolved_;
+    std::vector<bool> own_;
+    std::vector<std::string> resolvedNames_;
+    bool resolvedOnce_ = false;
+};
+
+}  // namespace engine

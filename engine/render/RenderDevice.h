@@ -1,0 +1,74 @@
+#pragma once
+// Inside the renderer: what one camera draws, handed to the GPU side (or to nothing, headless).
+#include <memory>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+struct DrawItem {
+    const Mesh* mesh = nullptr;
+    int subMesh = 0;
+    Mat4 model{1.0f};
+    Material* material = nullptr;
+    bool receiveShadows = true;
+    float viewDepth = 0;
+};
+
+struct SpriteVertex {
+    Vec3 position;
+    Vec2 uv;
+    Color color;
+};
+
+// Quads (four vertices each, lower-left, lower-right, upper-right, upper-left) drawn unlit and blended.
+struct SpriteBatch {
+    std::vector<SpriteVertex> vertices;
+    Texture* texture = nullptr;  // R8 textures are coverage: colour × coverage
+    Mat4 model{1.0f};
+    bool twoSided = true;
+};
+
+struct CameraPass {
+    RenderTexture* target = nullptr;  // null = the screen
+    int targetWidth = 0, targetHeight = 0;
+    Vec4 viewport{0, 0, 0, 0};  // pixels
+    CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
+    Color clearColor;
+    Mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
+    Vec3 cameraPosition{0};
+    Color ambient;
+    bool lightOn = false;
+    Vec3 lightDirection{0, -1, 0};
+    Color lightColor;  // times its intensity
+    bool shadows = false, softShadows = false;
+    float shadowStrength = 1, shadowBias = 0.05f;
+    Mat4 shadowViewProjection{1.0f};
+    std::vector<DrawItem> opaque, transparent, shadowCasters;
+    std::vector<SpriteBatch> sprites;
+};
+
+struct Renderer::Device {
+    virtual ~Device() = default;
+    virtual bool gl() const { return false; }
+    virtual bool gles() const { return false; }
+    virtual void BeginFrame(int /*screenW*/, int /*screenH*/) {}
+    virtual void Render(const CameraPass&) {}
+    virtual void BeginOverlays(int /*w*/, int /*h*/) {}
+    virtual void EndFrame() {}
+    virtual Image ReadTarget(const RenderTexture&) { return {}; }
+    virtual Image ReadScreen() { return {}; }
+};
+
+// The OpenGL device for the current context; null when the context cannot run our shaders.
+std::unique_ptr<Renderer::Device> CreateGlDevice(int shadowMapSize);
+Image ReadTargetPixels(const RenderTexture& rt);
+
+}  // namespace engine

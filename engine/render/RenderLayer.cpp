@@ -1,0 +1,78 @@
+#include "engine/render/RenderLayer.h"
+
+#include <SDL2/SDL.h>
+
+#include "engine/app/App.h"
+#include "engine/core/Reflection.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Font.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
+#include "engine/resources/Resources.h"
+#ifdef RIGSMITH_RENDER_WITH_PHYSICS
+#include "engine/physics/Collider.h"
+#endif
+
+namespace engine {
+
+void RegisterRenderComponents() {
+    ComponentRegistry::Register<MeshFilter>();
+    ComponentRegistry::Register<MeshRenderer>();
+    ComponentRegistry::Register<Camera>();
+    ComponentRegistry::Register<Light>();
+    ComponentRegistry::Register<ParticleSystem>();
+    ComponentRegistry::Register<TextMesh>();
+}
+
+namespace {
+
+void InstallLoaders() {
+    Material::textLoader = [](const std::string& path) { return Resources::LoadText(path); };
+    Texture::pictureLoader = [](const std::string& path) -> std::shared_ptr<Texture> {
+        std::shared_ptr<Sprite> s = Resources::LoadSprite(path);
+        if (!s) return nullptr;
+        auto t = std::make_shared<Texture>();
+        t->width = s->width;
+        t->height = s->height;
+        t->pixels = s->pixels;
+        return t;
+    };
+#ifdef RIGSMITH_RENDER_WITH_PHYSICS
+    // Mesh colliders take the hull of the drawn mesh, in the object's own space.
+    MeshCollider::pointsProvider = [](GameObject* go) {
+        std::vector<Vec3> points;
+        if (MeshFilter* f = go ? go->GetComponent<MeshFilter>() : nullptr)
+            if (auto mesh = f->sharedMesh()) points = mesh->vertices;
+        return points;
+    };
+#endif
+}
+
+}  // namespace
+
+void RegisterRenderLayer() {
+    AppLayer layer;
+    layer.name = "render";
+    layer.order = 40;
+    layer.init = [](App& app) {
+        RegisterRenderComponents();
+        InstallLoaders();
+        Renderer& r = Renderer::Get();
+        // The window opened its GL context before the layers started.
+        if (!app.headless() && SDL_GL_GetCurrentContext()) r.StartGL();
+        return true;
+    };
+    layer.shutdown = [](App&) {
+        Renderer::Get().StopGL();
+        Material::ClearCache();
+        Texture::ClearCache();
+    };
+    App::AddLayer(std::move(layer));
+}
+
+}  // namespace engine

@@ -1,0 +1,347 @@
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/TextMesh.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+void AddUnique(std::vector<T*>& v, T* p) {
+    if (std::find(v.begin(), v.end(), p) == v.end()) v.push_back(p);
+}
+template <class T>
+void RemoveOne(std::vector<T*>& v, T* p) {
+    auto it = std::find(v.begin(), v.end(), p);
+    if (it != v.end()) v.erase(it);
+}
+
+bool InLayerMask(int mask, const GameObject* go) { return (static_cast<uint32_t>(mask) >> go->layer()) & 1u; }
+
+struct Frustum {
+    Vec4 planes[6];
+    explicit Frustum(const Mat4& m) {
+        auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+        planes[0] = row(3) + row(0);
+        planes[1] = row(3) - row(0);
+        planes[2] = row(3) + row(1);
+        planes[3] = row(3) - row(1);
+        planes[4] = row(3) + row(2);
+        planes[5] = row(3) - row(2);
+    }
+    bool Overlaps(const Vec3& mn, const Vec3& mx) const {
+        for (const Vec4& p : planes) {
+            Vec3 v(p.x >= 0 ? mx.x : mn.x, p.y >= 0 ? mx.y : mn.y, p.z >= 0 ? mx.z : mn.z);
+            if (p.x * v.x + p.y * v.y + p.z * v.z + p.w < 0) return false;
+        }
+        return true;
+    }
+};
+
+// A round dot for particles without a material: solid in the middle, fading at the rim.
+std::shared_ptr<Texture> ParticleDot() {
+    static std::shared_ptr<Texture> dot = [] {
+        const int n = 64;
+        auto t = std::make_shared<Texture>(n, n);
+        t->name = "particle dot";
+        t->repeat = false;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float a = Mathf::Clamp01((1.0f - r) / 0.35f);
+                uint8_t* p = &t->pixels[(static_cast<size_t>(y) * n + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = static_cast<uint8_t>(a * 255 + 0.5f);
+            }
+        return t;
+    }();
+    return dot;
+}
+
+}  // namespace
+
+Renderer& Renderer::Get() {
+    static Renderer* r = [] {
+        auto* p = new Renderer();  // lives for the process, like the runtime
+        Runtime::Get().AddSystem(p);
+        return p;
+    }();
+    return *r;
+}
+
+Renderer::Renderer() : device_(std::make_unique<Device>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::StartGL() {
+    auto dev = CreateGlDevice(shadowMapSize);
+    if (!dev) {
+        Log::Error("Renderer", "the OpenGL context cannot run the renderer; drawing nothing");
+        return false;
+    }
+    device_ = std::move(dev);
+    return true;
+}
+
+void Renderer::StopGL() { device_ = std::make_unique<Device>(); }
+bool Renderer::usingGL() const { return device_->gl(); }
+bool Renderer::gles() const { return device_->gles(); }
+Image Renderer::ReadScreenPixels() { return device_->ReadScreen(); }
+Image Renderer::ReadTarget(const RenderTexture& rt) { return device_->ReadTarget(rt); }
+
+Image ReadTargetPixels(const RenderTexture& rt) {
+    Renderer& r = Renderer::Get();
+    if (r.usingGL() && rt.renderedFrame() != 0) return r.ReadTarget(rt);
+    Image img;
+    img.width = rt.width();
+    img.height = rt.height();
+    img.rgba = rt.cpuPixels;
+    img.rgba.resize(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4, 0);
+    return img;
+}
+
+int Renderer::AddOverlay(std::function<void(int, int)> draw, int order) {
+    int id = nextOverlayId_++;
+    overlays_.push_back({id, order, std::move(draw)});
+    std::stable_sort(overlays_.begin(), overlays_.end(), [](const Overlay& a, const Overlay& b) { return a.order < b.order; });
+    return id;
+}
+
+void Renderer::RemoveOverlay(int id) {
+    std::erase_if(overlays_, [id](const Overlay& o) { return o.id == id; });
+}
+
+void Renderer::Add(MeshRenderer* r) { AddUnique(meshRenderers_, r); }
+void Renderer::Remove(MeshRenderer* r) { RemoveOne(meshRenderers_, r); }
+void Renderer::Add(ParticleSystem* p) { AddUnique(particleSystems_, p); }
+void Renderer::Remove(ParticleSystem* p) { RemoveOne(particleSystems_, p); }
+void Renderer::Add(TextMesh* t) { AddUnique(textMeshes_, t); }
+void Renderer::Remove(TextMesh* t) { RemoveOne(textMeshes_, t); }
+
+void Renderer::OnRender() {
+    drawCalls_ = 0;
+    camerasLastFrame = 0;
+    device_->BeginFrame(Screen::width, Screen::height);
+    Light* light = Light::Active();
+
+    std::vector<Camera*> cams;
+    for (Camera* c : Camera::allCameras())
+        if (c->isActiveAndEnabled()) cams.push_back(c);
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+        if (bool(a->targetTexture) != bool(b->targetTexture)) return bool(a->targetTexture);
+        return a->depth < b->depth;
+    });
+    std::vector<Ref<Camera>> refs(cams.begin(), cams.end());
+    Ref<Light> lightRef(light);
+    for (auto& ref : refs) {
+        Camera* c = ref.Get();
+        if (!c || !c->isActiveAndEnabled()) continue;  // a listener switched it off
+        RenderOne(*c, lightRef.Get());
+    }
+
+    device_->BeginOverlays(Screen::width, Screen::height);
+    auto overlays = overlays_;
+    for (auto& o : overlays)
+        if (o.draw) o.draw(Screen::width, Screen::height);
+    device_->EndFrame();
+    drawCallsLastFrame = drawCalls_;
+}
+
+void Renderer::RenderCamera(Camera& camera) {
+    device_->BeginFrame(Screen::width, Screen::height);
+    RenderOne(camera, Light::Active());
+}
+
+void Renderer::RenderOne(Camera& cam, Light* light) {
+    Ref<Camera> self(&cam);
+    cam.NotifyPreRender();
+    if (!self) return;
+    ++camerasLastFrame;
+
+    CameraPass pass;
+    RenderTexture* target = cam.targetTexture.get();
+    pass.target = target;
+    pass.targetWidth = target ? target->width() : Screen::width;
+    pass.targetHeight = target ? target->height() : Screen::height;
+    pass.viewport = cam.pixelRect();
+    pass.clearFlags = cam.clearFlags;
+    pass.clearColor = cam.clearColor;
+    pass.view = cam.worldToCameraMatrix();
+    pass.projection = cam.projectionMatrix();
+    pass.viewProjection = pass.projection * pass.view;
+    pass.cameraPosition = cam.transform()->position();
+    pass.ambient = ambientLight;
+    if (light) {
+        pass.lightOn = true;
+        pass.lightDirection = light->direction();
+        pass.lightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
+                                light->color.b * light->intensity, 1);
+        pass.shadows = light->shadows != LightShadows::None;
+        pass.softShadows = light->shadows == LightShadows::Soft;
+        pass.shadowStrength = Mathf::Clamp01(light->shadowStrength);
+        pass.shadowBias = light->shadowBias;
+    }
+
+    const Frustum frustum(pass.viewProjection);
+    const Vec3 camForward = cam.transform()->forward();
+    for (MeshRenderer* r : meshRenderers_) {
+        GameObject* go = r->gameObject();
+        if (!r->isActiveAndEnabled() || !InLayerMask(cam.cullingMask, go)) continue;
+        MeshFilter* f = r->meshFilter();
+        std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
+        if (!mesh || mesh->vertices.empty()) continue;
+        Vec3 mn, mx;
+        r->worldBounds(mn, mx);
+        if (!frustum.Overlaps(mn, mx)) continue;
+        const auto& mats = r->sharedMaterials();
+        int n = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
+        Mat4 model = go->transform()->localToWorldMatrix();
+        float depth = glm::dot((mn + mx) * 0.5f - pass.cameraPosition, camForward);
+        for (int i = 0; i < n; ++i) {
+            if (mesh->GetTriangles(i).empty()) continue;
+            Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
+            DrawItem item{mesh.get(), i, model, m, r->receiveShadows, depth};
+            (m->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
+        }
+    }
+    std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        if (a.material != b.material) return a.material < b.material;
+        return a.mesh < b.mesh;
+    });
+    std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
+        return a.viewDepth > b.viewDepth;
+    });
+
+    if (pass.shadows) {
+        // An orthographic box around the part of the view within the shadow distance, moved in whole shadow
+        // texels so the edges do not crawl as the camera moves.
+        float n = cam.nearClipPlane, d = std::min(shadowDistance, cam.farClipPlane);
+        Vec3 corners[8];
+        Vec3 center(0);
+        for (int i = 0; i < 8; ++i) {
+            corners[i] = cam.ViewportToWorldPoint(Vec3(i & 1, (i >> 1) & 1, (i & 4) ? d : n));
+            center += corners[i] / 8.0f;
+        }
+        float radius = 0;
+        for (auto& c : corners) radius = std::max(radius, Distance(c, center));
+        radius = std::ceil(radius * 4) / 4;
+        Vec3 L = pass.lightDirection;
+        Vec3 up = std::abs(L.y) > 0.99f ? Vec::forward : Vec::up;
+        Mat4 rot = glm::lookAtLH(Vec3(0), L, up);
+        Vec3 c = Vec3(rot * Vec4(center, 1));
+        float texel = 2 * radius / static_cast<float>(std::max(shadowMapSize, 16));
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        const float behind = 200;  // casters between the sun and the view
+        Mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - behind,
+                                    c.z + radius);
+        pass.shadowViewProjection = proj * rot;
+        for (MeshRenderer* r : meshRenderers_) {
+            GameObject* go = r->gameObject();
+            if (!r->castShadows || !r->isActiveAndEnabled() || !InLayerMask(cam.cullingMask, go)) continue;
+            MeshFilter* f = r->meshFilter();
+            std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
+            if (!mesh || mesh->vertices.empty()) continue;
+            Vec3 mn, mx;
+            r->worldBounds(mn, mx);
+            Vec3 oc = Vec3(rot * Vec4((mn + mx) * 0.5f, 1));
+            float orad = Distance(mn, mx) * 0.5f;
+            if (std::abs(oc.x - c.x) > radius + orad || std::abs(oc.y - c.y) > radius + orad ||
+                oc.z > c.z + radius + orad || oc.z < c.z - radius - behind - orad)
+                continue;
+            const auto& mats = r->sharedMaterials();
+            int cnt = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
+            Mat4 model = go->transform()->localToWorldMatrix();
+            for (int i = 0; i < cnt; ++i) {
+                Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
+                if (m->IsBlended() || mesh->GetTriangles(i).empty()) continue;
+                pass.shadowCasters.push_back({mesh.get(), i, model, m, true, 0});
+            }
+        }
+    }
+
+    // Particles: camera-facing squares, the farthest first.
+    const Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
+    for (ParticleSystem* ps : particleSystems_) {
+        if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InLayerMask(cam.cullingMask, ps->gameObject()))
+            continue;
+        std::vector<std::pair<float, const ParticleSystem::Particle*>> order;
+        for (auto& p : ps->particles()) order.push_back({glm::dot(ps->WorldPosition(p) - pass.cameraPosition, camForward), &p});
+        std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
+        SpriteBatch batch;
+        std::shared_ptr<Material> mat = ps->materialName.empty() ? nullptr : Material::Find(ps->materialName);
+        std::shared_ptr<Texture> tex = mat && mat->mainTexture() ? mat->mainTexture() : ParticleDot();
+        Color tint = mat ? mat->color : Color::White();
+        batch.texture = tex.get();
+        batch.vertices.reserve(order.size() * 4);
+        for (auto& [dist, p] : order) {
+            if (dist < cam.nearClipPlane) continue;
+            Vec3 c = ps->WorldPosition(*p);
+            Vec3 r = camRight * (p->size * 0.5f), u = camUp * (p->size * 0.5f);
+            Color col(p->color.r * tint.r, p->color.g * tint.g, p->color.b * tint.b, p->color.a * tint.a);
+            batch.vertices.push_back({c - r - u, {0, 0}, col});
+            batch.vertices.push_back({c + r - u, {1, 0}, col});
+            batch.vertices.push_back({c + r + u, {1, 1}, col});
+            batch.vertices.push_back({c - r + u, {0, 1}, col});
+        }
+        if (!batch.vertices.empty()) pass.sprites.push_back(std::move(batch));
+    }
+    for (TextMesh* t : textMeshes_) {
+        if (!t->isActiveAndEnabled() || !InLayerMask(cam.cullingMask, t->gameObject())) continue;
+        const auto& quads = t->quads();
+        Font* font = t->fontObject();
+        if (quads.empty() || !font) continue;
+        SpriteBatch batch;
+        batch.texture = font->atlas().get();
+        batch.model = t->transform()->localToWorldMatrix();
+        for (auto& q : quads) {
+            batch.vertices.push_back({q.corners[0], {q.uvMin.x, q.uvMin.y}, t->color});
+            batch.vertices.push_back({q.corners[1], {q.uvMax.x, q.uvMin.y}, t->color});
+            batch.vertices.push_back({q.corners[2], {q.uvMax.x, q.uvMax.y}, t->color});
+            batch.vertices.push_back({q.corners[3], {q.uvMin.x, q.uvMax.y}, t->color});
+        }
+        pass.sprites.push_back(std::move(batch));
+    }
+
+    device_->Render(pass);
+    drawCalls_ += static_cast<int>(pass.opaque.size() + pass.transparent.size() + pass.shadowCasters.size() +
+                                   pass.sprites.size());
+
+    if (target) {
+        target->renderedFrame_ = std::max<uint64_t>(Time::frameCount, 1);
+        if (!device_->gl()) {
+            // Headless: the target holds what a clear would leave.
+            size_t w = static_cast<size_t>(target->width()), h = static_cast<size_t>(target->height());
+            target->cpuPixels.resize(w * h * 4, 0);
+            if (pass.clearFlags == CameraClearFlags::SolidColor) {
+                auto to8 = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255 + 0.5f); };
+                uint8_t px[4] = {to8(pass.clearColor.r), to8(pass.clearColor.g), to8(pass.clearColor.b),
+                                 to8(pass.clearColor.a)};
+                int x0 = static_cast<int>(pass.viewport.x), y0 = static_cast<int>(pass.viewport.y);
+                int x1 = static_cast<int>(pass.viewport.x + pass.viewport.z), y1 = static_cast<int>(pass.viewport.y + pass.viewport.w);
+                for (int y = std::max(0, y0); y < std::min<int>(static_cast<int>(h), y1); ++y)
+                    for (int x = std::max(0, x0); x < std::min<int>(static_cast<int>(w), x1); ++x)
+                        std::copy(px, px + 4, &target->cpuPixels[((h - 1 - static_cast<size_t>(y)) * w + static_cast<size_t>(x)) * 4]);
+            }
+        }
+    }
+    if (self) cam.NotifyPostRender();
+}
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Draws every enabled camera each frame (render targets first, then by depth), then the overlays (the UI), and
+// counts draw calls. Without a GPU it is the null renderer: cameras, targets, read-backs and counting work
+// the same, nothing is drawn (targets hold their clear colour).
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Runtime.h"
+#include "engine/render/Png.h"
+
+namespace engine {
+
+class Camera;
+class Light;
+class MeshRenderer;
+class ParticleSystem;
+class RenderTexture;
+class TextMesh;
+
+class Renderer final : public EngineSystem {
+public:
+    static Renderer& Get();  // created on first use and added to the runtime's systems
+
+    // Lighting of the scene.
+    Color ambientLight{0.38f, 0.40f, 0.46f, 1};
+    float shadowDistance = 60;  // shadows are drawn this far from the camera
+    int shadowMapSize = 2048;
+
+    // Draw calls of the last rendered frame: every mesh, shadow, particle and text batch (and what overlays
+    // report through CountDrawCalls).
+    int drawCallsLastFrame = 0;
+    int camerasLastFrame = 0;
+    void CountDrawCalls(int n) { drawCalls_ += n; }
+
+    // The window calls StartGL with its OpenGL 3.3 core (or OpenGL ES 3.0) context current, and StopGL before
+    // the context goes away. Returns false (and stays the null renderer) when the context is not fit.
+    bool StartGL();
+    void StopGL();
+    bool usingGL() const;
+    bool gles() const;  // the context is OpenGL ES (shaders use "#version 300 es")
+
+    // The whole screen as drawn last frame, overlays included (rows from the top down). Empty headless.
+    Image ReadScreenPixels();
+    // A target's pixels from the GPU (RenderTexture::ReadPixels calls this).
+    Image ReadTarget(const RenderTexture& rt);
+
+    // Drawn after the 3D scene into the screen, in order, with the screen size in pixels. The GL state is
+    // the default one with depth testing off and blending on; the function may change it.
+    int AddOverlay(std::function<void(int width, int height)> draw, int order = 0);
+    void RemoveOverlay(int id);
+
+    void OnRender() override;
+
+    // Component bookkeeping.
+    void Add(MeshRenderer* r);
+    void Remove(MeshRenderer* r);
+    void Add(ParticleSystem* p);
+    void Remove(ParticleSystem* p);
+    void Add(TextMesh* t);
+    void Remove(TextMesh* t);
+    const std::vector<MeshRenderer*>& meshRenderers() const { return meshRenderers_; }
+
+    // Renders one camera now (outside the frame order: icon baking, tools). Its listeners run as usual.
+    void RenderCamera(Camera& camera);
+
+    struct Device;  // the GPU side
+
+private:
+    Renderer();
+    ~Renderer() override;
+    void RenderOne(Camera& cam, Light* light);
+
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<ParticleSystem*> particleSystems_;
+    std::vector<TextMesh*> textMeshes_;
+    struct Overlay {
+        int id, order;
+        std::function<void(int, int)> draw;
+    };
+    std::vector<Overlay> overlays_;
+    int nextOverlayId_ = 1;
+    int drawCalls_ = 0;
+    std::unique_ptr<Device> device_;
+};
+
+}  // namespace engine
