@@ -1,0 +1,234 @@
+// Real OpenGL drawing, checked pixel by pixel: SDL's offscreen video driver gives a Mesa context without a
+// display (or set RIGSMITH_TEST_VIDEODRIVER=x11 under xvfb-run). Desktop 3.3 core and ES 3.0 both run.
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Png.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/TextMesh.h"
+
+using namespace engine;
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+Rgba At(const Image& img, const Vec3& screen) {
+    int x = std::clamp(static_cast<int>(screen.x), 0, img.width - 1);
+    int y = std::clamp(static_cast<int>(screen.y), 0, img.height - 1);
+    const uint8_t* p = img.PixelFromBottom(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+class Snapshot final : public Component, public CameraListener {
+    RIGSMITH_COMPONENT(Snapshot)
+public:
+    Image image;
+    int frames = 0;
+    void OnPostRender(Camera& cam) override {
+        image = cam.targetTexture->ReadPixels();
+        ++frames;
+    }
+};
+
+class RenderE2E : public ::testing::TestWithParam<bool> {  // true = OpenGL ES 3.0
+protected:
+    void SetUp() override {
+        const char* driver = std::getenv("RIGSMITH_TEST_VIDEODRIVER");
+        setenv("SDL_VIDEODRIVER", driver ? driver : "offscreen", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        const bool es = GetParam();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        window = SDL_CreateWindow("render test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        if (!context) GTEST_SKIP() << "no " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " context: " << SDL_GetError();
+        Runtime::Get().Shutdown();
+        Time::Reset();
+        Material::ClearCache();
+        Screen::width = 320;
+        Screen::height = 240;
+        ASSERT_TRUE(Renderer::Get().StartGL());
+        ASSERT_EQ(Renderer::Get().gles(), es);
+    }
+    void TearDown() override {
+        Runtime::Get().Shutdown();
+        Renderer::Get().StopGL();
+        Material::ClearCache();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        Screen::width = 1280;
+        Screen::height = 720;
+    }
+    GameObject* Solid(const std::string& name, const std::string& shape, const Vec3& size, const Vec3& pos,
+                      const Color& color) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetPosition(pos);
+        auto* f = go->AddComponent<MeshFilter>();
+        f->meshName = shape;
+        f->size = size;
+        Material::Register(std::make_shared<Material>(name, color));
+        go->AddComponent<MeshRenderer>()->materialNames = {name};
+        return go;
+    }
+    void Save(const Image& img, const std::string& file) {
+        std::vector<uint8_t> png = Png::Encode(img);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+}  // namespace
+
+TEST_P(RenderE2E, LitBoxWithSoftShadowAndParticlesIntoATarget) {
+    const Color sky(0.1f, 0.2f, 0.5f, 1);
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->transform()->SetPosition({0, 2, -5});
+    camGo->transform()->LookAt({0, 0.5f, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearColor = sky;
+    cam->targetTexture = RenderTexture::GetTemporary(200, 200, 16);
+    auto* snap = camGo->AddComponent<Snapshot>();
+
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetRotation(LookRotation(Vec3(0.4f, -1, 0.5f)));
+    Light* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Soft;
+
+    Solid("Ground", "plane", {10, 0, 10}, {0, 0, 0}, Color(0.6f, 0.6f, 0.6f, 1));
+    Solid("Box", "box", {1, 1, 1}, {0, 0.5f, 0}, Color(0.9f, 0.1f, 0.1f, 1));
+
+    GameObject* sparks = GameObject::Create("Sparks");
+    sparks->transform()->SetPosition({-1.8f, 1.0f, 0});
+    auto* ps = sparks->AddComponent<ParticleSystem>();
+    ps->shape = ParticleShape::Sphere;
+    ps->radius = 0.05f;
+    ps->startSpeed = 0;
+    ps->startSize = 0.6f;
+    ps->startLifetime = 10;
+    ps->rateOverTime = 60;
+    ps->startColor = Color(0.1f, 0.9f, 0.2f, 1);
+
+    for (int i = 0; i < 20; ++i) Runtime::Get().Frame(1.0f / 60.0f);
+    EXPECT_EQ(snap->frames, 20);
+    const Image& img = snap->image;
+    ASSERT_EQ(img.width, 200);
+    ASSERT_EQ(img.height, 200);
+    ASSERT_EQ(img.rgba.size(), 200u * 200u * 4u);
+    Save(img, GetParam() ? "render_e2e_es.png" : "render_e2e.png");
+
+    // Ground and box, each with a shadow-map pass, and one particle batch.
+    EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 5);
+
+    Rgba corner = At(img, {2, 197, 0});
+    EXPECT_NEAR(corner.r, 26, 2);
+    EXPECT_NEAR(corner.g, 51, 2);
+    EXPECT_NEAR(corner.b, 128, 2);
+
+    Rgba front = At(img, cam->WorldToScreenPoint({0, 0.5f, -0.5f}));
+    Rgba top = At(img, cam->WorldToScreenPoint({0, 1.0f, 0}));
+    EXPECT_GT(front.r, 150);
+    EXPECT_LT(front.g, 60);
+    EXPECT_LT(front.b, 60);
+    EXPECT_GT(top.r, front.r + 20);  // the sun stands high: the top is lit more than the front
+    EXPECT_LT(top.g, 80);
+
+    Rgba lit = At(img, cam->WorldToScreenPoint({-1.2f, 0, -1.5f}));
+    Rgba shade = At(img, cam->WorldToScreenPoint({0.75f, 0, 0.1f}));
+    EXPECT_GT(lit.r, 140);
+    EXPECT_NEAR(lit.r, lit.g, 3);  // grey
+    EXPECT_LT(shade.r, lit.r * 0.6);
+    EXPECT_NEAR(shade.r, shade.g, 3);
+
+    Rgba green = At(img, cam->WorldToScreenPoint({-1.8f, 1.0f, 0}));
+    EXPECT_GT(green.g, 180);
+    EXPECT_LT(green.r, 60);
+    EXPECT_LT(green.b, 80);
+
+    // Read-back later gives the same picture.
+    Image again = cam->targetTexture->ReadPixels();
+    EXPECT_EQ(again.rgba, img.rgba);
+
+    // Switching the box's renderer off leaves the ground in its place.
+    GameObject::Find("Box")->GetComponent<MeshRenderer>()->SetEnabled(false);
+    Runtime::Get().Frame(1.0f / 60.0f);
+    Rgba behind = At(snap->image, cam->WorldToScreenPoint({0, 0.5f, -0.5f}));
+    EXPECT_NEAR(behind.r, behind.g, 3);
+}
+
+TEST_P(RenderE2E, ScreenCamerasTextAndOverlaysReadBackFromTheScreen) {
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->transform()->SetPosition({0, 0, -4});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->isMain = true;
+    cam->clearColor = Color(0, 0, 0, 1);
+    GameObject* caption = GameObject::Create("Caption");
+    auto* text = caption->AddComponent<TextMesh>();
+    text->text = "HI";
+    text->characterSize = 1.5f;
+    text->color = Color(1, 1, 0, 1);
+    bool overlayRan = false;
+    int id = Renderer::Get().AddOverlay([&](int w, int h) {
+        overlayRan = w == 320 && h == 240;
+    });
+    Runtime::Get().Frame(1.0f / 60.0f);
+    Renderer::Get().RemoveOverlay(id);
+    EXPECT_TRUE(overlayRan);
+    Image screen = Renderer::Get().ReadScreenPixels();
+    ASSERT_EQ(screen.width, 320);
+    ASSERT_EQ(screen.height, 240);
+    // Yellow text in the middle of a black screen, readable from the front.
+    int yellow = 0;
+    for (int y = 80; y < 160; ++y)
+        for (int x = 100; x < 220; ++x) {
+            const uint8_t* p = screen.PixelFromBottom(x, y);
+            if (p[0] > 200 && p[1] > 200 && p[2] < 60) ++yellow;
+        }
+    EXPECT_GT(yellow, 300);
+    Rgba corner = At(screen, {3, 3, 0});
+    EXPECT_EQ(corner.r + corner.g + corner.b, 0);
+    // The letters stand the right way round: in an "L" the ink of the lowest rows lies right of the stem's.
+    text->text = "L";
+    Runtime::Get().Frame(1.0f / 60.0f);
+    Image l = Renderer::Get().ReadScreenPixels();
+    int lowest = -1, highest = -1;
+    for (int y = 0; y < l.height; ++y)
+        for (int x = 0; x < l.width; ++x)
+            if (l.PixelFromBottom(x, y)[0] > 200) {
+                if (lowest < 0) lowest = y;
+                highest = y;
+            }
+    ASSERT_GT(highest - lowest, 20);
+    auto inkCentre = [&](int y) {
+        double sum = 0;
+        int n = 0;
+        for (int x = 0; x < l.width; ++x)
+            if (l.PixelFromBottom(x, y)[0] > 200) sum += x, ++n;
+        return n ? sum / n : 0.0;
+    };
+    EXPECT_GT(inkCentre(lowest + 2), inkCentre(highest - 2) + 10);
+    Save(screen, GetParam() ? "render_e2e_screen_es.png" : "render_e2e_screen.png");
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, RenderE2E, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "GLES3" : "GL33"; });
