@@ -4,6 +4,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Window.h"
+#include "engine/render/RenderLayer.h"
 #include "engine/resources/Resources.h"
 
 namespace engine {
@@ -11,6 +12,7 @@ namespace engine {
 void RegisterEngineLayers() {
     RegisterStorageLayer();
     RegisterResourcesLayer();
+    RegisterRenderLayer();
     RegisterWindowLayer();
     RegisterAudioLayer();
 }
