@@ -1,6 +1,7 @@
 #include "engine/app/EngineSetup.h"
 
 #include "engine/app/App.h"
+#include "engine/app/ScriptedRun.h"
 #include "engine/audio/Audio.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Window.h"
@@ -15,6 +16,7 @@ void RegisterEngineLayers() {
     RegisterRenderLayer();
     RegisterWindowLayer();
     RegisterAudioLayer();
+    RegisterScriptedRunLayer();
 }
 
 }  // namespace engine
