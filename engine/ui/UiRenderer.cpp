@@ -1,0 +1,289 @@
+#include "engine/ui/UiRenderer.h"
+
+#include <epoxy/gl.h>
+
+#include <map>
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+#include "engine/resources/Sprite.h"
+#include "engine/ui/Canvas.h"
+
+namespace engine {
+
+int UiRenderer::batchesLastFrame = 0;
+
+std::vector<UiBatch> UiRenderer::BuildBatches() {
+    std::vector<UiBatch> batches;
+    Canvas::ForceUpdateCanvases();
+    for (Canvas* canvas : Canvas::RootCanvases()) {
+        for (Graphic* g : canvas->GraphicsInDrawOrder()) {
+            if (auto* m = g->GetComponent<Mask>(); m && m->enabled() && !m->showMaskGraphic) continue;
+            UiMesh mesh;
+            g->PopulateMesh(mesh);
+            if (mesh.parts.empty()) continue;
+            Rect clip;
+            bool clipped = UiClipRectOf(g->gameObject(), clip);
+            if (clipped && (clip.width <= 0 || clip.height <= 0)) continue;
+            const Transform* t = g->transform();
+            for (UiMesh::Part& part : mesh.parts) {
+                if (part.indices.empty()) continue;
+                if (batches.empty() || !(batches.back().texture == part.texture) || batches.back().clipped != clipped ||
+                    (clipped && !(batches.back().clip == clip)))
+                    batches.push_back({part.texture, clipped, clip, {}, {}});
+                UiBatch& b = batches.back();
+                uint32_t base = uint32_t(b.vertices.size());
+                for (UiVertex v : part.vertices) {
+                    Vec3 w = t->TransformPoint({v.position.x, v.position.y, 0});
+                    v.position = {w.x, w.y};
+                    b.vertices.push_back(v);
+                }
+                for (uint32_t i : part.indices) b.indices.push_back(base + i);
+            }
+        }
+    }
+    return batches;
+}
+
+namespace {
+
+const char* kVertex = R"(
+in vec2 aPos;
+in vec2 aUv;
+in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+uniform int uCoverage;
+out vec4 fragColor;
+void main() {
+    vec4 t = texture(uTex, vUv);
+    if (uCoverage == 1) t = vec4(1.0, 1.0, 1.0, t.r);
+    fragColor = t * vColor;
+}
+)";
+
+struct GpuVertex {
+    float x, y, u, v;
+    uint8_t r, g, b, a;
+};
+
+struct GlTexture {
+    GLuint id = 0;
+    uint64_t version = 0;
+    std::weak_ptr<void> owner;
+};
+
+class Gl {
+public:
+    bool Init() {
+        if (program_) return true;
+        const bool es = Renderer::Get().gles();
+        std::string head = es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
+        GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex);
+        GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragment);
+        if (!vs || !fs) return false;
+        program_ = glCreateProgram();
+        glAttachShader(program_, vs);
+        glAttachShader(program_, fs);
+        glBindAttribLocation(program_, 0, "aPos");
+        glBindAttribLocation(program_, 1, "aUv");
+        glBindAttribLocation(program_, 2, "aColor");
+        glLinkProgram(program_);
+        glDeleteShader(vs);
+        glDeleteShader(fs);
+        GLint ok = 0;
+        glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program_);
+            program_ = 0;
+            return false;
+        }
+        uScreen_ = glGetUniformLocation(program_, "uScreen");
+        uTex_ = glGetUniformLocation(program_, "uTex");
+        uCoverage_ = glGetUniformLocation(program_, "uCoverage");
+        glGenVertexArrays(1, &vao_);
+        glGenBuffers(1, &vbo_);
+        glGenBuffers(1, &ebo_);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(0));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex), reinterpret_cast<void*>(8));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex), reinterpret_cast<void*>(16));
+        glBindVertexArray(0);
+        const uint8_t white[4] = {255, 255, 255, 255};
+        glGenTextures(1, &white_);
+        glBindTexture(GL_TEXTURE_2D, white_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        SetParams(false);
+        return true;
+    }
+
+    void Draw(int width, int height) {
+        std::vector<UiBatch> batches = UiRenderer::BuildBatches();
+        UiRenderer::batchesLastFrame = int(batches.size());
+        if (batches.empty() || !Init()) return;
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glUseProgram(program_);
+        glUniform2f(uScreen_, float(width), float(height));
+        glUniform1i(uTex_, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindVertexArray(vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
+        std::vector<GpuVertex> verts;
+        int calls = 0;
+        for (const UiBatch& b : batches) {
+            verts.clear();
+            verts.reserve(b.vertices.size());
+            for (const UiVertex& v : b.vertices) {
+                auto q = [](float c) { return uint8_t(std::lround(Mathf::Clamp01(c) * 255.0f)); };
+                verts.push_back({v.position.x, v.position.y, v.uv.x, v.uv.y, q(v.color.r), q(v.color.g), q(v.color.b),
+                                 q(v.color.a)});
+            }
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(GpuVertex)), verts.data(), GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(b.indices.size() * sizeof(uint32_t)), b.indices.data(),
+                         GL_STREAM_DRAW);
+            bool coverage = false;
+            glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture, coverage));
+            glUniform1i(uCoverage_, coverage ? 1 : 0);
+            if (b.clipped) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(GLint(std::floor(b.clip.x)), GLint(std::floor(b.clip.y)), GLsizei(std::ceil(b.clip.width)),
+                          GLsizei(std::ceil(b.clip.height)));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glDrawElements(GL_TRIANGLES, GLsizei(b.indices.size()), GL_UNSIGNED_INT, nullptr);
+            ++calls;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+        glUseProgram(0);
+        Renderer::Get().CountDrawCalls(calls);
+        Collect();
+    }
+
+private:
+    static GLuint Compile(GLenum type, const std::string& src) {
+        GLuint s = glCreateShader(type);
+        const char* p = src.c_str();
+        glShaderSource(s, 1, &p, nullptr);
+        glCompileShader(s);
+        GLint ok = 0;
+        glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+        if (!ok) {
+            glDeleteShader(s);
+            return 0;
+        }
+        return s;
+    }
+
+    static void SetParams(bool linear) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+
+    GLuint TextureFor(const UiTexture& t, bool& coverage) {
+        coverage = false;
+        if (t.kind == UiTexture::Kind::Sprite && t.sprite) {
+            GlTexture& g = textures_[t.sprite.get()];
+            if (!g.id || g.owner.expired()) {
+                if (!g.id) glGenTextures(1, &g.id);
+                glBindTexture(GL_TEXTURE_2D, g.id);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.sprite->width, t.sprite->height, 0, GL_RGBA,
+                             GL_UNSIGNED_BYTE, t.sprite->pixels.data());
+                SetParams(true);
+                g.owner = t.sprite;
+            }
+            return g.id;
+        }
+        if (t.kind == UiTexture::Kind::Glyphs && t.texture) {
+            const Texture& tex = *t.texture;
+            GlTexture& g = textures_[t.texture.get()];
+            coverage = tex.format == Texture::Format::R8;
+            if (!g.id || g.version != tex.version() || g.owner.expired()) {
+                if (!g.id) glGenTextures(1, &g.id);
+                glBindTexture(GL_TEXTURE_2D, g.id);
+                glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                if (coverage)
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, tex.width, tex.height, 0, GL_RED, GL_UNSIGNED_BYTE,
+                                 tex.pixels.data());
+                else
+                    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex.width, tex.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 tex.pixels.data());
+                SetParams(true);
+                g.version = tex.version();
+                g.owner = t.texture;
+            }
+            return g.id;
+        }
+        return white_;
+    }
+
+    // Textures of pictures nobody holds any more.
+    void Collect() {
+        for (auto it = textures_.begin(); it != textures_.end();) {
+            if (it->second.owner.expired()) {
+                glDeleteTextures(1, &it->second.id);
+                it = textures_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, white_ = 0;
+    GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
+    std::map<const void*, GlTexture> textures_;
+};
+
+Gl& GetGl() {
+    static Gl gl;
+    return gl;
+}
+int gOverlayId = 0;
+
+}  // namespace
+
+void UiRenderer::Install() {
+    if (gOverlayId) return;
+    gOverlayId = Renderer::Get().AddOverlay(
+        [](int w, int h) {
+            if (!Renderer::Get().usingGL()) return;
+            GetGl().Draw(w, h);
+        },
+        100);
+}
+
+void UiRenderer::Uninstall() {
+    if (!gOverlayId) return;
+    Renderer::Get().RemoveOverlay(gOverlayId);
+    gOverlayId = 0;
+}
+
+}  // namespace engine

@@ -1,0 +1,30 @@
+#pragma once
+// Draws the screen canvases into the window after the 3D scene, through the renderer's overlay hook: one
+// small shader (GLSL 3.30 core or ES 3.00), triangles batched while texture and clipping stay the same.
+#include <cstdint>
+#include <vector>
+
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+// One run of triangles in screen pixels with one texture and one clip rectangle.
+struct UiBatch {
+    UiTexture texture;
+    bool clipped = false;
+    Rect clip;
+    std::vector<UiVertex> vertices;  // positions in screen pixels
+    std::vector<uint32_t> indices;
+};
+
+class UiRenderer {
+public:
+    // Every canvas's graphics as batches, back to front (the same headless and in a window).
+    static std::vector<UiBatch> BuildBatches();
+    // Hooks the drawing into the renderer (windowed runs).
+    static void Install();
+    static void Uninstall();
+    static int batchesLastFrame;
+};
+
+}  // namespace engine
