@@ -305,7 +305,15 @@ std::shared_ptr<Mesh> Mesh::Combine(const std::vector<CombineInstance>& instance
         anyUv |= !ci.mesh->uv.empty();
         anyColors |= !ci.mesh->colors.empty();
     }
+    size_t reserve = 0, indexCount = 0;
+    for (auto& ci : instances)
+        if (ci.mesh) reserve += ci.mesh->vertices.size(), indexCount += ci.mesh->TriangleIndexCount();
+    out->vertices.reserve(reserve);
+    if (anyNormals) out->normals.reserve(reserve);
+    if (anyUv) out->uv.reserve(reserve);
+    if (anyColors) out->colors.reserve(reserve);
     std::vector<uint32_t> merged;
+    if (mergeSubMeshes) merged.reserve(indexCount);
     std::vector<int64_t> remap;
     int skipped = 0;
     for (auto& ci : instances) {
