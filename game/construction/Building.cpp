@@ -92,6 +92,21 @@ void Building::Start() {
     }
 }
 
+Transform* Building::NearestPoint(const std::vector<Ref<Transform>>& points, const Vec3& hitPoint) {
+    float best = 99.0f;
+    Transform* nearest = nullptr;
+    for (auto& ref : points) {
+        Transform* p = ref.Get();
+        if (!p) continue;
+        const float d = Distance(p->position(), hitPoint);
+        if (d < best) {
+            best = d;
+            nearest = p;
+        }
+    }
+    return nearest;
+}
+
 bool Building::InBottomStrip(Vec2 pointer) { return pointer.y < static_cast<float>(Screen::width) / 8.0f; }
 
 bool Building::CheckResolution() const {
@@ -191,7 +206,7 @@ void Building::SearchPointForBlock() {
         instanceId = 0;
         posPointConnect = Vec3(0);
         placedAtPoint_ = false;
-        if (Camera::Main()) block->SetPosition(ray.GetPoint(5.0f));
+        if (Camera::Main()) block->SetPosition(ray.origin + ray.direction * 5.0f);
         if (Input::pointerUp()) {
             Destroy(block->gameObject());
             createBlock = nullptr;
@@ -226,17 +241,7 @@ void Building::SearchPointForBlock() {
             block->SetPositionAndRotation(lastPointConnect, lastRotPointConnect);
         } else if (const Vec3 pointer = PointerPosition3(); pointer != lastPosMouse) {
             lastPosMouse = pointer;
-            float best = 99.0f;
-            Transform* nearest = nullptr;
-            for (auto& ref : trPoint) {
-                Transform* p = ref.Get();
-                if (!p) continue;
-                const float d = Distance(p->position(), hit.point);
-                if (d < best) {
-                    best = d;
-                    nearest = p;
-                }
-            }
+            Transform* nearest = NearestPoint(trPoint, hit.point);
             if (nearest) {
                 posPointConnect = nearest->position();
                 rotPointConnect = nearest->rotation();

@@ -83,6 +83,10 @@ public:
     bool CheckResolution() const;
     // The palette strip: the pointer's height from the bottom is under an eighth of the screen width.
     static bool InBottomStrip(engine::Vec2 pointer);
+    // The point nearest to `hitPoint`, searching from a best distance of 99 and taking only strictly nearer
+    // points, so the earlier of two equidistant points wins; null when none is nearer than 99.
+    static engine::Transform* NearestPoint(const std::vector<engine::Ref<engine::Transform>>& points,
+                                           const engine::Vec3& hitPoint);
 
     void ActivePanels(bool _boxLimiter, bool _panelBlocks, bool _panelEditBlock);
 

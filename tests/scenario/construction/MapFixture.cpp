@@ -1,0 +1,94 @@
+#include "tests/scenario/construction/MapFixture.h"
+
+#include "app/Setup.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Camera.h"
+
+using namespace engine;
+
+void MapScene::StartMap(const std::string& mode) {
+    Runtime::Get().Shutdown();
+    Time::Reset();
+    Input::Reset();
+    static bool registered = false;
+    if (!registered) {
+        rigsmith::RegisterEverything();
+        registered = true;
+    }
+    AppOptions o;
+    o.headless = true;
+    o.scene = "Map";
+    o.mode = mode;
+    o.dataDir = DataFolder::UseTemporary();
+    o.resourcesDir = RIGSMITH_RESOURCES_DIR;
+    o.windowWidth = 1280;
+    o.windowHeight = 720;
+    app = std::make_unique<App>(o);
+    ASSERT_TRUE(app->Init());
+    Screen::width = 1280;
+    Screen::height = 720;
+    Frames(2);
+    ASSERT_NE(building(), nullptr);
+    ASSERT_NE(ui(), nullptr);
+    ASSERT_FALSE(building()->listBlocks.empty());
+    // Park the pointer over the scene, away from the palette strip.
+    Input::InjectMouseMove(pointer);
+    Frames(1);
+}
+
+void MapScene::TearDown() {
+    app.reset();
+    Runtime::Get().Shutdown();
+    Input::Reset();
+}
+
+void MapScene::Frames(int n) {
+    for (int i = 0; i < n; ++i) app->Frame();
+}
+
+void MapScene::Seconds(float s) {
+    const double end = Time::time + s;
+    while (Time::time < end) app->Frame();
+}
+
+Vec2 MapScene::ScreenOf(const Vec3& world) const {
+    Vec3 p = Camera::Main()->WorldToScreenPoint(world);
+    return {p.x, p.y};
+}
+
+game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3& surface) {
+    const size_t before = building()->listBlocks.size();
+    building()->ChangeNameBlock(name);
+    Input::InjectPointer(PointerAction::Down, {640, 40});  // on the palette strip
+    Frames(1);
+    pointer = ScreenOf(surface);
+    Input::InjectMouseMove(pointer);  // dragged out: the block is made
+    Frames(1);
+    Frames(1);  // the new target's free points are found
+    pointer += Vec2(1, 0);
+    Input::InjectMouseMove(pointer);  // and the nearest one taken
+    Frames(1);
+    Input::InjectPointer(PointerAction::Up, pointer);
+    Frames(1);
+    if (building()->listBlocks.size() == before) return nullptr;
+    return building()->listBlocks.back().Get();
+}
+
+void MapScene::Tap(const Vec3& world) {
+    pointer = ScreenOf(world);
+    Input::InjectPointer(PointerAction::Down, pointer);
+    Frames(1);
+    Input::InjectPointer(PointerAction::Up, pointer);
+    Frames(1);
+}
+
+void MapScene::PressSpace() {
+    Input::InjectKey(KeyCode::Space, true);
+    Frames(1);
+    Input::InjectKey(KeyCode::Space, false);
+    Frames(1);
+}

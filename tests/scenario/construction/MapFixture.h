@@ -1,0 +1,36 @@
+#pragma once
+// The "Map" scene loaded headless through the same start-up as the game, driven by injected pointer input.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/app/App.h"
+#include "engine/math/Math.h"
+#include "game/construction/Building.h"
+#include "game/construction/ConnectionPoints.h"
+#include "game/ui/UIgame.h"
+
+class MapScene : public ::testing::Test {
+protected:
+    void StartMap(const std::string& mode);  // "campaign" | "sandbox"
+    void TearDown() override;
+
+    void Frames(int n = 1);
+    void Seconds(float s);  // frames until at least s seconds of game time passed
+    engine::Vec2 ScreenOf(const engine::Vec3& world) const;
+
+    // As the palette and the player do: arm creation, press in the strip, drag onto `surface` (a world point on
+    // the face of a placed block) and release. Returns the installed block, or null when it was refused.
+    game::ConnectionPoints* PlaceBlock(const std::string& name, const engine::Vec3& surface);
+    // Taps a placed block to select it.
+    void Tap(const engine::Vec3& world);
+    void PressSpace();
+
+    game::Building* building() const { return game::Building::scr.Get(); }
+    game::UIgame* ui() const { return game::UIgame::scr.Get(); }
+    game::ConnectionPoints* core() const { return building()->listBlocks.at(0).Get(); }
+
+    std::unique_ptr<engine::App> app;
+    engine::Vec2 pointer{640, 400};
+};

@@ -1,0 +1,248 @@
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/physics/Collider.h"
+#include "engine/platform/Input.h"
+#include "engine/resources/Resources.h"
+#include "tests/scenario/construction/MapFixture.h"
+
+using namespace engine;
+using game::ConnectionPoints;
+
+namespace {
+const Vec3 kCoreTop{0.0f, 0.49f, -0.1f};  // a point on the core's top face, seen from the camera
+const Vec3 kCoreRight{0.49f, 0.0f, -0.1f};
+
+ConnectionPoints* Spawn(const std::string& name, const Vec3& at) {
+    GameObject* copy = Instantiate(Resources::Load("Blocks/" + name));
+    copy->transform()->SetPosition(at);
+    if (auto* c = copy->GetComponent<Collider>()) c->SetEnabled(false);  // as the editor does before testing
+    return copy->GetComponent<ConnectionPoints>();
+}
+}  // namespace
+
+struct CampaignMap : MapScene {
+    void SetUp() override { StartMap("campaign"); }
+};
+struct SandboxMap : MapScene {
+    void SetUp() override { StartMap("sandbox"); }
+};
+
+TEST_F(CampaignMap, BuildingSpaceBoundsIncludeTheirEdges) {
+    struct Case {
+        Vec3 at;
+        bool refused;
+    } cases[] = {
+        {{8.0f, 2.0f, 0.0f}, false},  {{8.001f, 2.0f, 0.0f}, true}, {{-8.0f, 2.0f, 0.0f}, false},
+        {{0.0f, 4.5f, 5.0f}, false},  {{0.0f, 4.51f, 5.0f}, true},  {{3.0f, 2.0f, 8.0f}, false},
+        {{3.0f, 2.0f, -8.01f}, true}, {{0.0f, 0.0f, 0.0f}, true},  // inside the core
+    };
+    for (const Case& c : cases) {
+        ConnectionPoints* b = Spawn("Small_wooden_block", c.at);
+        Frames(1);
+        EXPECT_EQ(b->CollisionCheck(), c.refused) << c.at.x << "," << c.at.y << "," << c.at.z;
+        Destroy(b->gameObject());
+        Frames(1);
+    }
+}
+
+TEST_F(SandboxMap, OnlyDepthLimitsABlockAndTheFreeMapIsSpawned) {
+    ConnectionPoints* overlapping = Spawn("Small_wooden_block", {0.2f, 0.0f, 0.0f});
+    ConnectionPoints* deep = Spawn("Small_wooden_block", {30.0f, -4.6f, 0.0f});
+    ConnectionPoints* far = Spawn("Small_wooden_block", {300.0f, 20.0f, 0.0f});
+    Frames(1);
+    EXPECT_FALSE(overlapping->CollisionCheck());
+    EXPECT_TRUE(deep->CollisionCheck());
+    EXPECT_FALSE(far->CollisionCheck());
+    EXPECT_EQ(building()->GetModeGame(), 1);
+    EXPECT_FALSE(ui()->BoxLimiter->activeSelf());
+    EXPECT_NE(GameObject::Find("Meadow"), nullptr);
+}
+
+TEST_F(CampaignMap, CampaignHasNoFreeMap) {
+    EXPECT_EQ(building()->GetModeGame(), 0);
+    EXPECT_TRUE(ui()->BoxLimiter->activeSelf());
+    EXPECT_EQ(GameObject::Find("Meadow"), nullptr);
+}
+
+TEST_F(CampaignMap, BottomStripIsAnEighthOfTheWidth) {
+    const int width = Screen::width;
+    Screen::width = 800;
+    EXPECT_TRUE(game::Building::InBottomStrip({400, 99}));
+    EXPECT_TRUE(game::Building::InBottomStrip({400, 99.99f}));
+    EXPECT_FALSE(game::Building::InBottomStrip({400, 100}));
+    Screen::width = width;
+}
+
+TEST_F(CampaignMap, APaletteTapWithoutDraggingOutCreatesNothing) {
+    building()->ChangeNameBlock("Small_wooden_block");
+    EXPECT_EQ(building()->createNameBlock, "Small_wooden_block");
+    Input::InjectPointer(PointerAction::Down, {640, 40});
+    Frames(1);
+    Input::InjectMouseMove({700, 120});  // still inside the 160 px strip
+    Frames(2);
+    EXPECT_EQ(building()->createBlock, nullptr);
+    Input::InjectPointer(PointerAction::Up, {700, 120});
+    Frames(1);
+    EXPECT_EQ(building()->createNameBlock, "");
+    EXPECT_EQ(building()->createBlock, nullptr);
+    EXPECT_EQ(building()->listBlocks.size(), 1u);
+}
+
+TEST_F(CampaignMap, ABlockDraggedOntoTheCoreSnapsToTheNearestFreePoint) {
+    ConnectionPoints* b = PlaceBlock("Small_wooden_block", kCoreTop);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(building()->listBlocks.size(), 2u);
+    EXPECT_LT(Distance(b->transform()->position(), Vec3(0, 0.5f, 0)), 1e-4f);
+    EXPECT_TRUE(SameRotation(b->transform()->rotation(), Euler(0, 0, 270)));
+    EXPECT_EQ(b->gameObject()->name, "Small_wooden_block");
+    EXPECT_TRUE(b->gameObject()->GetComponent<Collider>()->enabled());
+    EXPECT_EQ(building()->createBlock, nullptr);
+    EXPECT_FALSE(b->boxRed->gameObject()->activeSelf());
+
+    // The top point is taken now; the same drag ends on the next nearest free point.
+    ConnectionPoints* second = PlaceBlock("Small_wooden_block", kCoreTop);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(Distance(second->transform()->position(), Vec3(0, 0.5f, 0)), 0.4f);
+}
+
+TEST_F(CampaignMap, ABlockThatWouldEnterTheGroundIsRefused) {
+    // The core's bottom point hangs the block into the ground.
+    building()->ChangeNameBlock("Small_wooden_block");
+    Input::InjectPointer(PointerAction::Down, {640, 40});
+    Frames(1);
+    pointer = ScreenOf({0.0f, -0.2f, -0.49f});
+    Input::InjectMouseMove(pointer);
+    Frames(2);
+    // Force the choice onto the bottom point: the last stored point is used when no other is nearer.
+    ConnectionPoints* made = building()->cpScript.Get();
+    ASSERT_NE(made, nullptr);
+    made->transform()->SetPositionAndRotation({0, -0.5f, 0}, Euler(0, 0, 90));
+    EXPECT_TRUE(made->CollisionCheck());
+    Input::InjectPointer(PointerAction::Up, pointer);
+    Frames(1);
+    EXPECT_EQ(building()->listBlocks.size(), 1u);
+}
+
+TEST_F(CampaignMap, EquidistantFreePointsGoToTheEarlierOne) {
+    std::vector<Ref<Transform>> points;
+    for (Transform* p : core()->Points()) points.push_back(p);
+    // The core's points in order: +x, -x, +y, -y, +z, -z; its centre is 0.5 from all of them.
+    EXPECT_EQ(game::Building::NearestPoint(points, {0, 0, 0}), points[0].Get());
+    EXPECT_EQ(game::Building::NearestPoint(points, {0, 0.25f, 0.25f}), points[2].Get());
+    EXPECT_EQ(game::Building::NearestPoint(points, {0, 0, 0.3f}), points[4].Get());
+    EXPECT_EQ(game::Building::NearestPoint(points, {0, 200, 0}), nullptr);  // 99 and beyond is never taken
+    EXPECT_EQ(game::Building::NearestPoint({}, {0, 0, 0}), nullptr);
+}
+
+TEST_F(CampaignMap, MovingTheCoreMovesTheWholeMachine) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
+    ConnectionPoints* b = PlaceBlock("Wooden_block", kCoreRight);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    const Vec3 pa = a->transform()->position(), pb = b->transform()->position();
+    Tap({0.0f, 0.0f, -0.49f});
+    ASSERT_TRUE(building()->editingBlock);
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    EXPECT_TRUE(ui()->PanelEditBlock->activeSelf());
+    EXPECT_FALSE(ui()->PanelBlocks->activeSelf());
+
+    building()->MoveBlock(4);  // +z
+    EXPECT_LT(Distance(core()->transform()->position(), Vec3(0, 0, 0.5f)), 1e-5f);
+    EXPECT_LT(Distance(a->transform()->position(), pa + Vec3(0, 0, 0.5f)), 1e-5f);
+    EXPECT_LT(Distance(b->transform()->position(), pb + Vec3(0, 0, 0.5f)), 1e-5f);
+    EXPECT_TRUE(ui()->ButtonReturnRotation->activeSelf());
+    Seconds(0.15f);
+    // Each block was tested where it now stands: the core keeps its selection colour, the others lose theirs.
+    EXPECT_FALSE(building()->intersectionBlock);
+    EXPECT_TRUE(core()->boxRed->gameObject()->activeSelf());
+    EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
+
+    building()->MoveBlock(3);  // -y: the machine would sink into the ground
+    Seconds(0.15f);
+    EXPECT_TRUE(building()->intersectionBlock);
+    building()->EditBlock(0);  // confirming is refused while it collides
+    EXPECT_TRUE(building()->editingBlock);
+    building()->MoveBlock(2);
+    Seconds(0.15f);
+    EXPECT_FALSE(building()->intersectionBlock);
+    building()->EditBlock(0);
+    EXPECT_FALSE(building()->editingBlock);
+    EXPECT_TRUE(ui()->PanelBlocks->activeSelf());
+}
+
+TEST_F(CampaignMap, EightQuarterTurnsReturnTheBlockAndUndoRestoresTheSelectedPose) {
+    ConnectionPoints* a = PlaceBlock("Long_wooden_beam", kCoreRight);
+    ASSERT_NE(a, nullptr);
+    const Vec3 p0 = a->transform()->position();
+    const Quat q0 = a->transform()->rotation();
+    Tap({2.0f, 0.0f, -0.49f});  // the front face of the beam
+    ASSERT_EQ(building()->cpScript.Get(), a);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i < 8; ++i) building()->RotationBlock(axis);
+        EXPECT_TRUE(SameRotation(a->transform()->rotation(), q0, 1e-4f)) << axis;
+        EXPECT_LT(Distance(a->transform()->position(), p0), 1e-4f) << axis;
+    }
+    building()->RotationBlock(1);
+    building()->RotationBlock(0);
+    building()->MoveBlock(0);
+    EXPECT_FALSE(SameRotation(a->transform()->rotation(), q0, 1e-3f));
+    building()->RotationBlock(3);
+    EXPECT_TRUE(SameRotation(a->transform()->rotation(), q0, 1e-4f));
+    EXPECT_LT(Distance(a->transform()->position(), p0), 1e-4f);
+    EXPECT_FALSE(ui()->ButtonReturnRotation->activeSelf());
+}
+
+TEST_F(CampaignMap, DeleteRemovesABlockButOnlyLetsGoOfTheCore) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
+    ASSERT_NE(a, nullptr);
+    Tap({0.0f, 0.0f, -0.49f});
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    building()->EditBlock(2);
+    Frames(1);
+    EXPECT_FALSE(building()->editingBlock);
+    EXPECT_EQ(building()->createBlock, nullptr);
+    EXPECT_EQ(building()->listBlocks.size(), 2u);
+    ASSERT_NE(core(), nullptr);
+    EXPECT_FALSE(core()->boxRed->gameObject()->activeSelf());
+
+    Tap({0.0f, 1.0f, -0.49f});  // the front face of the block on top
+    ASSERT_EQ(building()->cpScript.Get(), a);
+    building()->EditBlock(2);
+    Frames(1);
+    EXPECT_EQ(building()->listBlocks.size(), 2u);  // cleaned 0.1 s later
+    Seconds(0.15f);
+    EXPECT_EQ(building()->listBlocks.size(), 1u);
+    EXPECT_EQ(building()->listBlocks[0].Get(), core());
+}
+
+TEST_F(CampaignMap, DeleteAllKeepsOnlyTheCoreAtTheOrigin) {
+    ASSERT_NE(PlaceBlock("Small_wooden_block", kCoreTop), nullptr);
+    ASSERT_NE(PlaceBlock("Metal_block", kCoreRight), nullptr);
+    core()->transform()->SetPositionAndRotation({1, 0, 1}, Euler(0, 30, 0));
+    building()->DeleteAllBlocks();
+    Frames(1);
+    ASSERT_EQ(building()->listBlocks.size(), 1u);
+    EXPECT_EQ(core()->transform()->position(), Vec3(0));
+    EXPECT_TRUE(SameRotation(core()->transform()->rotation(), QuatIdentity()));
+}
+
+TEST_F(CampaignMap, MapBorderMarkersFollowTheCore) {
+    core()->transform()->SetPosition({2000.5f, 0, 0});
+    Frames(1);
+    EXPECT_TRUE(ui()->BorderX[0]->gameObject()->activeSelf());
+    EXPECT_FALSE(ui()->BorderX[1]->gameObject()->activeSelf());
+    core()->transform()->SetPosition({2000.5f, 2600, -2100});
+    Frames(1);  // one new warning a frame: y first
+    EXPECT_TRUE(ui()->BorderY[0]->gameObject()->activeSelf());
+    EXPECT_TRUE(ui()->BorderY[1]->gameObject()->activeSelf());
+    EXPECT_FALSE(ui()->BorderZ[1]->gameObject()->activeSelf());
+    Frames(1);
+    EXPECT_TRUE(ui()->BorderZ[1]->gameObject()->activeSelf());
+    core()->transform()->SetPosition({1999, 0, 0});
+    Frames(1);
+    for (auto* list : {&ui()->BorderX, &ui()->BorderY, &ui()->BorderZ})
+        for (auto& m : *list) EXPECT_FALSE(m->gameObject()->activeSelf());
+    EXPECT_FALSE(building()->borderEnable[0] || building()->borderEnable[1] || building()->borderEnable[2]);
+}
