@@ -38,10 +38,10 @@ void ButtonInput::Start() {
     auto* trigger = GetComponent<engine::EventTrigger>();
     if (!trigger) trigger = gameObject()->AddComponent<engine::EventTrigger>();
     engine::Ref<ButtonInput> self(this);
-    trigger->Add(engine::EventTriggerType::PointerDown, [self](const engine::PointerEventData&) {
+    trigger->Add(engine::EventTriggerType::PointerDown).AddListener([self](engine::PointerEventData*) {
         if (ButtonInput* b = self.Get()) b->OnPointerDown();
     });
-    trigger->Add(engine::EventTriggerType::PointerUp, [self](const engine::PointerEventData&) {
+    trigger->Add(engine::EventTriggerType::PointerUp).AddListener([self](engine::PointerEventData*) {
         if (ButtonInput* b = self.Get()) b->OnPointerUp();
     });
 }

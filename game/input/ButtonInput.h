@@ -22,7 +22,7 @@ public:
     void Update() override;
     void OnDisable() override;
 
-    // The pointer went down on / came up from this button (wired to the object's event trigger at start).
+    // The pointer went down on / came up from this button; wired to the object's event trigger at start.
     void OnPointerDown();
     void OnPointerUp();
 

@@ -36,22 +36,22 @@ engine::RectTransform* RectOf(const engine::Ref<engine::Image>& img) {
 }
 }  // namespace
 
-void VirtualJoystick::OnPointerDown(engine::Vec2 position, const engine::Camera* eventCamera) {
+void VirtualJoystick::OnPointerDown(engine::PointerEventData& e) {
     // Two fingers are the camera's pinch zoom; they must not also turn it.
     touchNumber = engine::Input::touchCount();
     if (touchNumber > 1) blockRot = true;
     if (Rotation) {
-        DirectionRatation = position;
+        DirectionRatation = e.position;
         return;
     }
     if (engine::RectTransform* bg = RectOf(ImageRadiusMovePoint)) RadiusMovePoint = bg->rect().width;
-    OnDrag(position, eventCamera);
+    OnDrag(e);
 }
 
-void VirtualJoystick::OnDrag(engine::Vec2 position, const engine::Camera* eventCamera) {
+void VirtualJoystick::OnDrag(engine::PointerEventData& e) {
     if (Rotation) {
         if (blockRot) return;
-        PositionTouch = position;
+        PositionTouch = e.position;
         InputDirection = engine::Vec3((PositionTouch.x - DirectionRatation.x) / kRotationScaleX, 0,
                                       (PositionTouch.y - DirectionRatation.y) / kRotationScaleY);
         DirectionRatation = PositionTouch;
@@ -59,7 +59,7 @@ void VirtualJoystick::OnDrag(engine::Vec2 position, const engine::Camera* eventC
     }
     engine::RectTransform* bg = RectOf(ImageRadiusMovePoint);
     engine::Vec2 local;
-    if (!bg || !engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(bg, position, eventCamera, local))
+    if (!bg || !engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(bg, e.position, e.pressEventCamera(), local))
         return;
     InputDirection = MoveDirection(local, RadiusMovePoint);
     if (engine::RectTransform* knob = RectOf(ImageMovePoint))
@@ -67,7 +67,7 @@ void VirtualJoystick::OnDrag(engine::Vec2 position, const engine::Camera* eventC
                                    InputDirection.z * RadiusMovePoint / kKnobTravel});
 }
 
-void VirtualJoystick::OnPointerUp(engine::Vec2, const engine::Camera*) {
+void VirtualJoystick::OnPointerUp(engine::PointerEventData&) {
     if (touchNumber == 1) blockRot = false;
     --touchNumber;
     InputDirection = engine::Vec3(0.0f);

@@ -6,15 +6,18 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
+#include "engine/ui/EventSystem.h"
 
 namespace engine {
 class Image;
-class Camera;
 }  // namespace engine
 
 namespace game {
 
-class VirtualJoystick : public engine::Component {
+class VirtualJoystick : public engine::Component,
+                        public engine::IPointerDownHandler,
+                        public engine::IDragHandler,
+                        public engine::IPointerUpHandler {
     RIGSMITH_COMPONENT(VirtualJoystick)
 public:
     static constexpr float kKnobTravel = 2.5f;   // the knob moves R / 2.5 for a full deflection
@@ -36,11 +39,10 @@ public:
     void Start() override;
     void Update() override;
 
-    // Pointer events of this object, as the UI event system reports them: screen position in pixels and the
-    // camera of the event (null for a screen canvas).
-    virtual void OnPointerDown(engine::Vec2 position, const engine::Camera* eventCamera);
-    virtual void OnDrag(engine::Vec2 position, const engine::Camera* eventCamera);
-    virtual void OnPointerUp(engine::Vec2 position, const engine::Camera* eventCamera);
+    // Pointer events of this object from the UI event system.
+    void OnPointerDown(engine::PointerEventData& e) override;
+    void OnDrag(engine::PointerEventData& e) override;
+    void OnPointerUp(engine::PointerEventData& e) override;
 
     // The move stick's direction for a point (u, v) in the background's local frame of width R.
     static engine::Vec3 MoveDirection(engine::Vec2 local, float radius);
