@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "engine/core/GameObject.h"
+#include "engine/resources/Sprite.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 
 namespace engine {
 
@@ -19,6 +22,22 @@ std::vector<RectTransform*> LayoutGroup::LayoutChildren() const {
         out.push_back(rt);
     }
     return out;
+}
+
+float LayoutGroup::PreferredSize(RectTransform* child, int axis) {
+    GameObject* go = child->gameObject();
+    if (auto* le = go->GetComponent<LayoutElement>(); le && le->enabled()) {
+        float p = axis == 0 ? le->preferredWidth : le->preferredHeight;
+        if (p >= 0) return p;
+    }
+    if (auto* t = go->GetComponent<Text>(); t && t->enabled()) return axis == 0 ? t->preferredWidth() : t->preferredHeight();
+    if (auto* img = go->GetComponent<Image>(); img && img->enabled() && img->sprite()) {
+        Canvas* c = img->canvas();
+        float refPpu = c ? c->referencePixelsPerUnit : 100.0f;
+        const Sprite& s = *img->sprite();
+        return float(axis == 0 ? s.width : s.height) * refPpu / s.pixelsPerUnit;
+    }
+    return 0;
 }
 
 void LayoutGroup::PlaceChild(RectTransform* child, float x, float y, float w, float h, Vec2 s) {
@@ -70,13 +89,12 @@ void HorizontalLayoutGroup::LayoutAlong(int axis) {
     };
     std::vector<Item> items;
     float total = 0, flexTotal = 0;
+    const bool control[2] = {childControlWidth, childControlHeight};
     for (RectTransform* k : kids) {
         Item it{k, {k->rect().width, k->rect().height}, 0};
+        for (int a = 0; a < 2; ++a)
+            if (control[a]) it.size[a] = PreferredSize(k, a);
         if (auto* le = k->GetComponent<LayoutElement>(); le && le->enabled()) {
-            if (controlMain || controlCross) {
-                if (le->preferredWidth >= 0 && (axis == 0 ? controlMain : controlCross)) it.size[0] = le->preferredWidth;
-                if (le->preferredHeight >= 0 && (axis == 1 ? controlMain : controlCross)) it.size[1] = le->preferredHeight;
-            }
             float f = axis == 0 ? le->flexibleWidth : le->flexibleHeight;
             if (f > 0) it.flexible = f;
         }

@@ -38,6 +38,8 @@ public:
 
     void Reflect(Reflector& r) override { r("padding", padding)("childAlignment", childAlignment); }
     std::vector<RectTransform*> LayoutChildren() const;
+    // What a controlled child asks for: its LayoutElement, else its text's or picture's size, else nothing.
+    static float PreferredSize(RectTransform* child, int axis);
 
 protected:
     // Places `child` with its rectangle's upper-left corner at (x, -y) from the group's upper-left corner,
@@ -48,7 +50,7 @@ protected:
 };
 
 // Children in a row, left to right, `spacing` apart. With childControlWidth/Height the group sizes them (their
-// preferred size from a LayoutElement or their current size; flexible ones share the room left, and
+// preferred size, see PreferredSize; flexible ones share the room left, and
 // childForceExpand makes every child flexible); otherwise they keep their sizes. Scales count only with
 // childScaleWidth/Height.
 class HorizontalLayoutGroup : public LayoutGroup {
