@@ -1,9 +1,12 @@
 #pragma once
 // The persistent key-value preference store: int, float and string entries under text names, on SQLite in the
-// data folder. Reads come from memory; writes are gathered and committed together at the end of the frame
-// (one durable transaction), so a dragged slider never waits on the disk more than once a frame and a killed
-// process loses at most the writes of its last frame.
+// data folder (write-ahead log, synchronous=FULL). Reads come from memory. The writes of a frame are handed, at
+// its end, to a disk thread that commits them as one durable transaction, so a dragged slider never waits on
+// the disk, both entries of a protected key land together, and a killed process loses only writes whose commit
+// had not finished (normally those of its last frame); the store itself is never torn.
+// Do not fork() while a store is open.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -31,9 +34,15 @@ public:
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
 
-    // Commits the pending writes now; the runtime does this at the end of every frame and Close does it too.
+    // Hands the writes over and waits until they are on the disk; false when they could not be written.
+    // The game never needs it (the end of each frame hands writes over, Close saves); tools and tests do.
     static bool Save();
+    // Entries written since the last hand-over to the disk thread.
     static size_t PendingWrites();
+    // True when every write made so far has been committed.
+    static bool IsSaved();
+    // Batches committed since Open; one batch per frame that wrote something (and per Save).
+    static uint64_t CommittedBatches();
 };
 
 }  // namespace engine
