@@ -16,9 +16,10 @@ struct SlotTable {
     size_t live = 0;
 };
 
+// Never destroyed: objects still alive at process exit must find it.
 SlotTable& Table() {
-    static SlotTable table;
-    return table;
+    static SlotTable* table = new SlotTable;
+    return *table;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 namespace engine {
 
+// Never destroyed: tearing objects down during static destruction would call into layers already gone.
+// App::Shutdown (or a test's Runtime::Get().Shutdown()) is where objects are destroyed in order.
 Runtime& Runtime::Get() {
-    static Runtime r;
-    return r;
+    static Runtime* r = new Runtime;
+    return *r;
 }
 
 Runtime::Runtime() : active_(std::make_unique<Scene>("Untitled")) {}

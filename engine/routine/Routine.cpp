@@ -50,8 +50,8 @@ struct RoutineScheduler::Entry {
 };
 
 RoutineScheduler& RoutineScheduler::Get() {
-    static RoutineScheduler s;
-    return s;
+    static RoutineScheduler* s = new RoutineScheduler;  // outlives every object, like the runtime
+    return *s;
 }
 
 static bool Resume(Routine::Handle h) {
