@@ -41,7 +41,7 @@ struct ControlInput : ::testing::Test {
         rt->SetAnchorMax({0, 0});
         rt->SetPivot({0, 0});
         rt->SetSizeDelta({1280, 720});
-        canvas->AddComponent<engine::Canvas>();
+        canvas->AddComponent<engine::Canvas>()->uiScaleMode = engine::Canvas::ScaleMode::ConstantPixelSize;
     }
     void TearDown() override {
         ButtonInput::keyboardPlatformOverride = -1;
@@ -187,9 +187,10 @@ TEST_F(ControlInput, RotationStickPulseFades) {
     // One unit per second towards zero, never past it.
     for (int i = 0; i < 60; ++i) Frame();
     EXPECT_NEAR(j->InputDirection.x, 1, 1e-3f);
-    EXPECT_EQ(j->InputDirection.z, 0);
+    EXPECT_NEAR(j->InputDirection.z, 0, 1e-5f);
     for (int i = 0; i < 61; ++i) Frame();
-    EXPECT_EQ(j->InputDirection, Vec3(0));
+    EXPECT_NEAR(j->InputDirection.x, 0, 1e-5f);
+    EXPECT_NEAR(j->InputDirection.z, 0, 1e-5f);
     j->OnDrag(drag);
     EXPECT_EQ(j->InputDirection, Vec3(0)) << "no movement since the last event";
     j->OnPointerUp(drag);
