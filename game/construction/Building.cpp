@@ -13,12 +13,12 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/platform/Input.h"
-#include "engine/render/Camera.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/construction/Collaborators.h"
+#include "game/construction/EditorCamera.h"
 #include "game/construction/PointIndex.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
@@ -50,9 +50,8 @@ Vec3 PointerPosition3() {
     return {p.x, p.y, 0.0f};
 }
 bool CastFromPointer(RaycastHit& hit, Ray* rayOut = nullptr) {
-    Camera* cam = Camera::Main();
-    if (!cam) return false;
-    Ray ray = cam->ScreenPointToRay(Input::pointerPosition());
+    Ray ray;
+    if (!MainCameraRay(Input::pointerPosition(), ray.origin, ray.direction)) return false;
     if (rayOut) *rayOut = ray;
     return Physics::Raycast(ray.origin, ray.direction, hit, Building::kRayLength, Building::kBlockMask);
 }
@@ -206,7 +205,8 @@ void Building::SearchPointForBlock() {
         instanceId = 0;
         posPointConnect = Vec3(0);
         placedAtPoint_ = false;
-        if (Camera::Main()) block->SetPosition(ray.origin + ray.direction * 5.0f);
+        Vec3 origin, direction;
+        if (MainCameraRay(Input::pointerPosition(), origin, direction)) block->SetPosition(origin + direction * 5.0f);
         if (Input::pointerUp()) {
             Destroy(block->gameObject());
             createBlock = nullptr;
@@ -340,7 +340,7 @@ void Building::ChangeBlockForEditing() {
     if (ui) {
         if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->PointerOffOn(true);
         SetActive(ui->ButtonReturnRotation, false);
-        if (Camera* c = ui->CameraPointEditBlock.Get()) c->SetEnabled(true);
+        SetCameraEnabled(ui->CameraPointEditBlock, true);
     }
     editingBlock = true;
     CheckSettickBclok();
@@ -426,7 +426,7 @@ void Building::CloseEditPanels(bool cameraEnabled) {
     UIgame* ui = uIgame.Get();
     if (!ui) return;
     if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->PointerOffOn(false);
-    if (Camera* c = ui->CameraPointEditBlock.Get()) c->SetEnabled(cameraEnabled);
+    SetCameraEnabled(ui->CameraPointEditBlock, cameraEnabled);
     SetActive(ui->PanelBlockSetting, false);
 }
 

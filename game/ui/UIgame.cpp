@@ -4,10 +4,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
-#include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/construction/Collaborators.h"
+#include "game/construction/EditorCamera.h"
 #include "game/foundations/SceneSlot.h"
 
 namespace game {
@@ -24,10 +24,11 @@ void UIgame::Reflect(Reflector& r) {
         "ButtonReturnRotation", ButtonReturnRotation)("PanelBlockSetting", PanelBlockSetting)("SetOther", SetOther)(
         "TextSettingBlockName", TextSettingBlockName)("ProgresLevelFill", ProgresLevelFill)(
         "buttonPlay", buttonPlay)("TextTimeLevel", TextTimeLevel)("spriteButtonPlay", spriteButtonPlay)(
-        "CameraPointEditBlock", CameraPointEditBlock)("PanelBlocks", PanelBlocks)("BoxLimiter", BoxLimiter)(
+        "PanelBlocks", PanelBlocks)("BoxLimiter", BoxLimiter)(
         "pointer", pointer)("rotationPointer", rotationPointer)("tempCoins", tempCoins)(
         "blockSetting", blockSetting)("saveLoadBlocks", saveLoadBlocks)("mission", mission)(
         "audioAction", audioAction)("sndGame", sndGame);
+    ReflectCamera(r, "CameraPointEditBlock", CameraPointEditBlock);
 }
 
 void UIgame::Awake() { RegisterInSlot(scr, this); }
