@@ -1,5 +1,7 @@
 #include "game/menu/Localization.h"
 
+#include <cctype>
+
 #include "engine/core/Reflection.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/foundations/PrefKeys.h"
@@ -92,6 +94,18 @@ void Localization::ChangeLang() {
 int Localization::GetIDLang() const {
     int id = engine::PlayerPrefs::GetInt(kGameLang, 0);
     return id >= 0 && id < static_cast<int>(langs.size()) ? id : 0;
+}
+
+bool Localization::StoreLangCode(const std::string& code) {
+    std::string upper = code;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (size_t i = 0; i < kLangs.size(); ++i) {
+        if (kLangs[i] == upper) {
+            engine::PlayerPrefs::SetInt(kGameLang, static_cast<int>(i));
+            return true;
+        }
+    }
+    return false;
 }
 
 void RegisterLocalization() { engine::ComponentRegistry::Register<Localization>(); }

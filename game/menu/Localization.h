@@ -17,7 +17,8 @@ public:
     // The live instance of the scene; empty once its object is gone.
     static engine::Ref<Localization> localization;
 
-    std::vector<std::string> langs{"EN", "RU", "PT", "JA", "FR"};  // cycle order of ChangeLang
+    static inline const std::vector<std::string> kLangs{"EN", "RU", "PT", "JA", "FR"};
+    std::vector<std::string> langs = kLangs;  // cycle order of ChangeLang
     bool menu = true;  // menu scene arrays when true, game scene arrays when false
 
     // Menu scene.
@@ -49,6 +50,10 @@ public:
     int GetIDLang() const;
     // The code of the current language, shown as its name ("EN" ...).
     std::string GetNameLang() const;
+
+    // Stores the language to start in, by its code in any case ("ja", "FR"), for the command line's --lang;
+    // false for a code that is not offered.
+    static bool StoreLangCode(const std::string& code);
 
     // The keys behind every array, in index order.
     struct Array {

@@ -217,6 +217,20 @@ TEST_F(LocalizationTest, StartsInTheStoredLanguage) {
     }
 }
 
+TEST_F(LocalizationTest, CommandLineCodeIsStoredAsItsIndex) {
+    struct Case {
+        const char* code;
+        bool ok;
+        int stored;
+    };
+    for (Case c : {Case{"en", true, 0}, Case{"ja", true, 3}, Case{"de", false, 3}, Case{"FR", true, 4},
+                   Case{"", false, 4}}) {
+        EXPECT_EQ(Localization::StoreLangCode(c.code), c.ok) << c.code;
+        EXPECT_EQ(engine::PlayerPrefs::GetInt("gameLang", -1), c.stored) << c.code;
+    }
+    EXPECT_EQ(Spawn(true)->GetNameLang(), "FR");
+}
+
 TEST_F(LocalizationTest, SecondComponentDestroysItsOwnObject) {
     Localization* first = Spawn(true, "First");
     engine::Ref<engine::GameObject> firstObject(first->gameObject());
