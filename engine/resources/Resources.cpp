@@ -51,6 +51,16 @@ bool Normalize(const std::string& in, std::string& out, std::string& error) {
     return true;
 }
 
+// A path naming one resource: as Normalize, and not empty.
+bool NormalizeEntry(const std::string& in, std::string& out, std::string& error) {
+    if (!Normalize(in, out, error)) return false;
+    if (out.empty()) {
+        error = "empty resource path";
+        return false;
+    }
+    return true;
+}
+
 std::optional<std::string> ReadFile(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -157,13 +167,13 @@ void Resources::ClearCache() {
 
 std::string Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
     std::string p, error;
-    if (!Normalize(path, p, error)) {
+    if (!NormalizeEntry(path, p, error)) {
         Log::Warning("Resources", error);
         return "";
     }
     std::error_code ec;
     const fs::path base = fs::path(Root()) / p;
-    if (!p.empty() && fs::is_regular_file(base, ec)) return base.string();
+    if (fs::is_regular_file(base, ec)) return base.string();
     for (const std::string& ext : extensions) {
         fs::path f = base;
         f += ext;
@@ -200,7 +210,7 @@ GameObject* Resources::Load(const std::string& path, std::string* error) {
         return nullptr;
     };
     std::string p, why;
-    if (!Normalize(path, p, why)) return fail(why);
+    if (!NormalizeEntry(path, p, why)) return fail(why);
     State& s = St();
     if (auto it = s.templates.find(p); it != s.templates.end()) {
         if (GameObject* t = it->second.Get()) return t;
@@ -279,7 +289,7 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path, std::stri
         return nullptr;
     };
     std::string p, why;
-    if (!Normalize(path, p, why)) return fail(why);
+    if (!NormalizeEntry(path, p, why)) return fail(why);
     State& s = St();
     if (auto it = s.sprites.find(p); it != s.sprites.end()) return it->second;
     const std::string file = FindFile(p, {".png"});

@@ -320,7 +320,8 @@ TEST_F(ResourcesTest, BrokenTemplatesLogOneLineAndLoadTheRest) {
     log.Clear();
     EXPECT_EQ(Resources::Load("Blocks/Missing"), nullptr);
     EXPECT_EQ(Resources::Load("../fixtures/Blocks/Plain"), nullptr);  // outside the folder
-    EXPECT_EQ(Warnings(), 2u);
+    EXPECT_EQ(Resources::Load(""), nullptr);
+    EXPECT_EQ(Warnings(), 3u);
     EXPECT_TRUE(log.Contains("Blocks/Missing"));
 }
 
