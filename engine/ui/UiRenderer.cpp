@@ -1,5 +1,6 @@
 #include "engine/ui/UiRenderer.h"
 
+#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
 #include <map>
@@ -89,7 +90,15 @@ struct GlTexture {
 
 class Gl {
 public:
+    // GL names belong to the context they were made in; a new context (a new window) starts over.
+    void Forget() { *this = Gl(); }
+
     bool Init() {
+        void* ctx = SDL_GL_GetCurrentContext();
+        if (ctx != context_) {
+            Forget();
+            context_ = ctx;
+        }
         if (program_) return true;
         const bool es = Renderer::Get().gles();
         std::string head = es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
@@ -257,6 +266,7 @@ private:
         }
     }
 
+    void* context_ = nullptr;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, white_ = 0;
     GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
     std::map<const void*, GlTexture> textures_;
@@ -284,6 +294,7 @@ void UiRenderer::Uninstall() {
     if (!gOverlayId) return;
     Renderer::Get().RemoveOverlay(gOverlayId);
     gOverlayId = 0;
+    GetGl().Forget();
 }
 
 }  // namespace engine

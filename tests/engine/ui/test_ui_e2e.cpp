@@ -1,0 +1,182 @@
+// A panel with Latin, Cyrillic and Japanese labels drawn by the UI overlay into a real GL context (SDL's
+// offscreen driver: Mesa without a display), then read back: every character must be drawn from a face that
+// has it (no missing-glyph boxes) and leave ink on the screen. Desktop 3.3 core and ES 3.0 both run.
+#include <SDL2/SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ScreenAccess.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Input.h"
+#include "engine/render/Font.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiLayer.h"
+#include "engine/ui/UiRenderer.h"
+
+using namespace engine;
+
+namespace {
+
+class UiE2E : public ::testing::TestWithParam<bool> {  // true = OpenGL ES 3.0
+protected:
+    void SetUp() override {
+        const char* driver = std::getenv("RIGSMITH_TEST_VIDEODRIVER");
+        setenv("SDL_VIDEODRIVER", driver ? driver : "offscreen", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        const bool es = GetParam();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        window = SDL_CreateWindow("ui test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window) << SDL_GetError();
+        context = SDL_GL_CreateContext(window);
+        if (!context) GTEST_SKIP() << "no " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " context: " << SDL_GetError();
+        Runtime::Get().Shutdown();
+        Time::Reset();
+        Input::Reset();
+        Screen::width = kW;
+        Screen::height = kH;
+        ASSERT_TRUE(uitest::StartRendererGL());
+        ASSERT_EQ(uitest::RendererIsGLES(), es);
+        RegisterUiComponents();
+        EventSystem::Install();
+        UiRenderer::Install();
+    }
+    void TearDown() override {
+        Runtime::Get().Shutdown();
+        UiRenderer::Uninstall();
+        uitest::StopRendererGL();
+        if (context) SDL_GL_DeleteContext(context);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        Screen::width = 1280;
+        Screen::height = 720;
+    }
+
+    Text* Label(Transform* parent, const std::string& text, float y) {
+        GameObject* go = GameObject::Create("Label", parent);
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->SetAnchorMin({0, 1});
+        rt->SetAnchorMax({1, 1});
+        rt->SetPivot({0.5f, 1});
+        rt->SetSizeDelta({-20, 40});
+        rt->SetAnchoredPosition({0, y});
+        auto* t = go->AddComponent<Text>();
+        t->text = text;
+        t->fontSize = 26;
+        t->color = Color::White();
+        t->alignment = TextAnchor::MiddleLeft;
+        return t;
+    }
+
+    static constexpr int kW = 480, kH = 240;
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+};
+
+int Brightness(const uitest::ScreenPixels& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.width || y >= img.height) return 0;
+    const uint8_t* p = img.FromBottom(x, y);
+    return (p[0] + p[1] + p[2]) / 3;
+}
+
+}  // namespace
+
+TEST_P(UiE2E, PanelLabelsInThreeScriptsAreDrawnGlyphByGlyph) {
+    uitest::MakeBlackCamera();
+
+    GameObject* canvasObj = GameObject::Create("Canvas");
+    auto* canvas = canvasObj->AddComponent<Canvas>();
+    canvas->uiScaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    GameObject* panel = GameObject::Create("Panel", canvasObj->transform());
+    auto* prt = panel->AddComponent<RectTransform>();
+    prt->SetAnchorMin({0, 0});
+    prt->SetAnchorMax({1, 1});
+    prt->SetSizeDelta({-20, -20});
+    prt->SetAnchoredPosition({0, 0});
+    panel->AddComponent<engine::Image>()->color = {0.2f, 0.25f, 0.3f, 1};
+
+    const std::string texts[3] = {"Build the machine!", "Собери машину, Ёж", "機械を組み立てる"};
+    Text* labels[3];
+    for (int i = 0; i < 3; ++i) labels[i] = Label(panel->transform(), texts[i], -10.0f - 50.0f * float(i));
+    // A half-filled bar under the labels.
+    GameObject* bar = GameObject::Create("Bar", panel->transform());
+    auto* brt = bar->AddComponent<RectTransform>();
+    brt->SetAnchorMin({0, 0});
+    brt->SetAnchorMax({0, 0});
+    brt->SetPivot({0, 0});
+    brt->SetSizeDelta({200, 20});
+    brt->SetAnchoredPosition({10, 10});  // screen x 20..220, y 20..40
+    auto* fill = bar->AddComponent<engine::Image>();
+    fill->color = {1, 0.9f, 0.1f, 1};
+    fill->type = engine::Image::Type::Filled;
+    fill->fillAmount = 0.5f;
+
+    for (int i = 0; i < 3; ++i) Runtime::Get().Frame(1.0f / 60.0f);
+    uitest::ScreenPixels screen = uitest::ReadScreen();
+    ASSERT_EQ(screen.width, kW);
+    ASSERT_EQ(screen.height, kH);
+    if (const char* out = std::getenv("RIGSMITH_TEST_SCREENSHOT")) uitest::SavePng(screen, out);
+
+    // The faces the labels were drawn from: the family first, Droid Sans Fallback for what it lacks.
+    FT_Library ft = nullptr;
+    ASSERT_EQ(FT_Init_FreeType(&ft), 0);
+    const std::string files[2] = {Font::FindFontFile(Text::kFamily), Font::FindFontFile("Droid Sans Fallback")};
+    ASSERT_FALSE(files[0].empty());
+    ASSERT_FALSE(files[1].empty()) << "Droid Sans Fallback is not installed";
+    FT_Face faces[2] = {nullptr, nullptr};
+    for (int f = 0; f < 2; ++f) ASSERT_EQ(FT_New_Face(ft, files[f].c_str(), 0, &faces[f]), 0) << files[f];
+
+    for (int i = 0; i < 3; ++i) {
+        TextLayout l = labels[i]->Layout();
+        ASSERT_EQ(l.lineCount, 1) << texts[i];
+        int drawn = 0;
+        for (const TextGlyph& g : l.glyphs) {
+            if (g.codepoint == ' ') continue;
+            ASSERT_TRUE(g.found) << texts[i] << ": U+" << std::hex << uint32_t(g.codepoint) << " has no face";
+            ASSERT_GE(g.face, 0);
+            ASSERT_LT(g.face, 2);
+            // Latin and Cyrillic come from the family itself, Japanese from the fallback.
+            EXPECT_EQ(g.face, i == 2 ? 1 : 0) << texts[i] << ": U+" << std::hex << uint32_t(g.codepoint);
+            EXPECT_NE(FT_Get_Char_Index(faces[g.face], g.codepoint), 0u)
+                << texts[i] << ": U+" << std::hex << uint32_t(g.codepoint) << " is the missing-glyph box";
+            // Ink inside the character's own cell on the screen.
+            Vec3 a = labels[i]->transform()->TransformPoint({g.origin.x, g.origin.y - 6, 0});
+            Vec3 b = labels[i]->transform()->TransformPoint({g.origin.x + g.advance, g.origin.y + l.ascender, 0});
+            int ink = 0;
+            for (int y = int(a.y); y <= int(b.y); ++y)
+                for (int x = int(a.x); x <= int(b.x); ++x) ink += Brightness(screen, x, y) > 160 ? 1 : 0;
+            EXPECT_GE(ink, 3) << texts[i] << ": U+" << std::hex << uint32_t(g.codepoint) << " left no ink";
+            ++drawn;
+        }
+        int expected = 0;
+        for (char32_t c : DecodeUtf8(std::string_view(texts[i]))) expected += c != ' ' ? 1 : 0;
+        EXPECT_EQ(drawn, expected) << texts[i];
+    }
+    for (FT_Face f : faces) FT_Done_Face(f);
+    FT_Done_FreeType(ft);
+
+    // The panel is drawn where there is no text, over the camera's black; the bar is filled to its middle.
+    const uint8_t* p = screen.FromBottom(kW - 30, 60);
+    EXPECT_NEAR(p[0], 51, 3);
+    EXPECT_NEAR(p[2], 77, 3);
+    const uint8_t* filled = screen.FromBottom(60, 30);
+    const uint8_t* empty = screen.FromBottom(180, 30);
+    EXPECT_EQ(filled[0], 255);
+    EXPECT_LT(filled[2], 40);
+    EXPECT_NEAR(empty[0], 51, 3);
+    EXPECT_GT(UiRenderer::batchesLastFrame, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GL, UiE2E, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ES3" : "Core33"; });
