@@ -1,0 +1,3 @@
+#pragma once
+// Every joint type.
+#include "engine/physics/Joint.h"
