@@ -465,17 +465,21 @@ TEST(Materials, PaletteFilesAreWellFormed) {
         ASSERT_TRUE(text);
         Json j = Json::parse(*text, nullptr, false);
         ASSERT_TRUE(j.is_object());
-        ASSERT_TRUE(j.contains("color"));
-        ASSERT_TRUE(j["color"].is_array());
-        ASSERT_EQ(j["color"].size(), 4u);
-        for (auto& c : j["color"]) {
+        // The keys the renderer's material reader takes: the colour property and an optional texture.
+        ASSERT_TRUE(j.contains("_Color"));
+        ASSERT_TRUE(j["_Color"].is_array());
+        ASSERT_EQ(j["_Color"].size(), 4u);
+        for (auto& c : j["_Color"]) {
             ASSERT_TRUE(c.is_number());
             EXPECT_GE(c.get<float>(), 0.0f);
             EXPECT_LE(c.get<float>(), 1.0f);
         }
-        for (auto it = j.begin(); it != j.end(); ++it) EXPECT_TRUE(it.key() == "color" || it.key() == "texture") << it.key();
-        if (j.contains("texture")) {
-            EXPECT_NE(Resources::LoadSprite(j["texture"].get<std::string>()), nullptr);
+        const bool seeThrough = j["_Color"][3].get<float>() < 1.0f;
+        EXPECT_EQ(j.value("transparent", false), seeThrough);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            EXPECT_TRUE(it.key() == "_Color" || it.key() == "_MainTex" || it.key() == "transparent") << it.key();
+        if (j.contains("_MainTex")) {
+            EXPECT_NE(Resources::LoadSprite(j["_MainTex"].get<std::string>()), nullptr);
         }
     }
     Log::SetQuiet(false);
