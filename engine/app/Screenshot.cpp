@@ -8,7 +8,7 @@
 namespace engine {
 
 bool Screenshot::Capture(const std::string& path) {
-    Image image = Renderer::Get().ReadScreenPixels();
+    PixelImage image = Renderer::Get().ReadScreenPixels();
     if (image.empty()) {
         Log::Warning("Screenshot", "nothing was drawn (no GPU renderer); no screenshot written to " + path);
         return false;

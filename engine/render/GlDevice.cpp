@@ -330,13 +330,13 @@ public:
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    Image ReadTarget(const RenderTexture& rt) override {
+    PixelImage ReadTarget(const RenderTexture& rt) override {
         GpuTarget* t = rt.gpu ? static_cast<GpuTarget*>(rt.gpu.get()) : nullptr;
         if (!t || !Current(t->gen)) return {};
         return Read(t->fbo, t->w, t->h);
     }
 
-    Image ReadScreen() override { return screen_.fbo ? Read(screen_.fbo, screen_.w, screen_.h) : Image{}; }
+    PixelImage ReadScreen() override { return screen_.fbo ? Read(screen_.fbo, screen_.w, screen_.h) : PixelImage{}; }
 
 private:
     enum {
@@ -546,8 +546,8 @@ private:
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
     }
 
-    static Image Read(GLuint fbo, int w, int h) {
-        Image img;
+    static PixelImage Read(GLuint fbo, int w, int h) {
+        PixelImage img;
         img.width = w;
         img.height = h;
         std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);

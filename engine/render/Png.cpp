@@ -35,7 +35,7 @@ std::vector<uint8_t> Encode(const uint8_t* rgba, int width, int height) {
     return out;
 }
 
-std::optional<Image> Decode(const uint8_t* bytes, size_t size, std::string* error) {
+std::optional<PixelImage> Decode(const uint8_t* bytes, size_t size, std::string* error) {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -45,7 +45,7 @@ std::optional<Image> Decode(const uint8_t* bytes, size_t size, std::string* erro
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGBA;
-    Image out;
+    PixelImage out;
     out.width = static_cast<int>(image.width);
     out.height = static_cast<int>(image.height);
     out.rgba.resize(PNG_IMAGE_SIZE(image));

@@ -8,7 +8,7 @@
 namespace engine {
 
 // Pixels read back from a render target or the screen: RGBA8, rows from the top down.
-struct Image {
+struct PixelImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     bool empty() const { return width <= 0 || height <= 0; }
@@ -25,9 +25,9 @@ inline std::vector<uint8_t> Encode(const std::vector<uint8_t>& rgba, int width, 
     return rgba.size() >= static_cast<size_t>(width) * static_cast<size_t>(height) * 4 ? Encode(rgba.data(), width, height)
                                                                                          : std::vector<uint8_t>{};
 }
-inline std::vector<uint8_t> Encode(const Image& image) { return Encode(image.rgba, image.width, image.height); }
+inline std::vector<uint8_t> Encode(const PixelImage& image) { return Encode(image.rgba, image.width, image.height); }
 // Decodes any PNG into RGBA8; nullopt with the reason in `error`.
-std::optional<Image> Decode(const uint8_t* bytes, size_t size, std::string* error = nullptr);
+std::optional<PixelImage> Decode(const uint8_t* bytes, size_t size, std::string* error = nullptr);
 }  // namespace Png
 
 }  // namespace engine

@@ -63,12 +63,12 @@ struct Renderer::Device {
     virtual void Render(const CameraPass&) {}
     virtual void BeginOverlays(int /*w*/, int /*h*/) {}
     virtual void EndFrame() {}
-    virtual Image ReadTarget(const RenderTexture&) { return {}; }
-    virtual Image ReadScreen() { return {}; }
+    virtual PixelImage ReadTarget(const RenderTexture&) { return {}; }
+    virtual PixelImage ReadScreen() { return {}; }
 };
 
 // The OpenGL device for the current context; null when the context cannot run our shaders.
 std::unique_ptr<Renderer::Device> CreateGlDevice(int shadowMapSize);
-Image ReadTargetPixels(const RenderTexture& rt);
+PixelImage ReadTargetPixels(const RenderTexture& rt);
 
 }  // namespace engine

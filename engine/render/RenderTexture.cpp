@@ -41,6 +41,6 @@ void RenderTexture::ReleaseTemporary(std::shared_ptr<RenderTexture>& rt) {
     rt.reset();
 }
 
-Image RenderTexture::ReadPixels() const { return ReadTargetPixels(*this); }
+PixelImage RenderTexture::ReadPixels() const { return ReadTargetPixels(*this); }
 
 }  // namespace engine

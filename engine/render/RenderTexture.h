@@ -26,7 +26,7 @@ public:
     // What the last camera drew into it, read back from the GPU: width × height RGBA8, rows from the top down.
     // Without a GPU (headless) it holds the clear colour of the last camera that rendered into it; before any
     // rendering it is transparent black.
-    Image ReadPixels() const;
+    PixelImage ReadPixels() const;
     // Frame number of the last rendering into it (0 = never).
     uint64_t renderedFrame() const { return renderedFrame_; }
 

@@ -100,13 +100,13 @@ bool Renderer::StartGL() {
 void Renderer::StopGL() { device_ = std::make_unique<Device>(); }
 bool Renderer::usingGL() const { return device_->gl(); }
 bool Renderer::gles() const { return device_->gles(); }
-Image Renderer::ReadScreenPixels() { return device_->ReadScreen(); }
-Image Renderer::ReadTarget(const RenderTexture& rt) { return device_->ReadTarget(rt); }
+PixelImage Renderer::ReadScreenPixels() { return device_->ReadScreen(); }
+PixelImage Renderer::ReadTarget(const RenderTexture& rt) { return device_->ReadTarget(rt); }
 
-Image ReadTargetPixels(const RenderTexture& rt) {
+PixelImage ReadTargetPixels(const RenderTexture& rt) {
     Renderer& r = Renderer::Get();
     if (r.usingGL() && rt.renderedFrame() != 0) return r.ReadTarget(rt);
-    Image img;
+    PixelImage img;
     img.width = rt.width();
     img.height = rt.height();
     img.rgba = rt.cpuPixels;

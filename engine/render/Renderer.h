@@ -41,9 +41,9 @@ public:
     bool gles() const;  // the context is OpenGL ES (shaders use "#version 300 es")
 
     // The whole screen as drawn last frame, overlays included (rows from the top down). Empty headless.
-    Image ReadScreenPixels();
+    PixelImage ReadScreenPixels();
     // A target's pixels from the GPU (RenderTexture::ReadPixels calls this).
-    Image ReadTarget(const RenderTexture& rt);
+    PixelImage ReadTarget(const RenderTexture& rt);
 
     // Drawn after the 3D scene into the screen, in order, with the screen size in pixels. The GL state is
     // the default one with depth testing off and blending on; the function may change it.

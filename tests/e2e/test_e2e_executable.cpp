@@ -60,7 +60,7 @@ protected:
     std::string log_;
 };
 
-std::optional<engine::Image> ReadPng(const fs::path& file) {
+std::optional<engine::PixelImage> ReadPng(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return std::nullopt;

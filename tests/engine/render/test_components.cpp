@@ -71,10 +71,10 @@ class Grabber final : public Component, public CameraListener {
     RIGSMITH_COMPONENT(Grabber)
 public:
     int renders = 0;
-    Image last;
+    PixelImage last;
     void OnPostRender(Camera& cam) override {
         ++renders;
-        last = cam.targetTexture ? cam.targetTexture->ReadPixels() : Image{};
+        last = cam.targetTexture ? cam.targetTexture->ReadPixels() : PixelImage{};
     }
 };
 

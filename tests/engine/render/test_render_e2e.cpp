@@ -28,7 +28,7 @@ struct Rgba {
     int r, g, b, a;
 };
 
-Rgba At(const Image& img, const Vec3& screen) {
+Rgba At(const PixelImage& img, const Vec3& screen) {
     int x = std::clamp(static_cast<int>(screen.x), 0, img.width - 1);
     int y = std::clamp(static_cast<int>(screen.y), 0, img.height - 1);
     const uint8_t* p = img.PixelFromBottom(x, y);
@@ -38,7 +38,7 @@ Rgba At(const Image& img, const Vec3& screen) {
 class Snapshot final : public Component, public CameraListener {
     RIGSMITH_COMPONENT(Snapshot)
 public:
-    Image image;
+    PixelImage image;
     int frames = 0;
     void OnPostRender(Camera& cam) override {
         image = cam.targetTexture->ReadPixels();
@@ -90,7 +90,7 @@ protected:
         go->AddComponent<MeshRenderer>()->materialNames = {name};
         return go;
     }
-    void Save(const Image& img, const std::string& file) {
+    void Save(const PixelImage& img, const std::string& file) {
         std::vector<uint8_t> png = Png::Encode(img);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
@@ -131,7 +131,7 @@ TEST_P(RenderE2E, LitBoxWithSoftShadowAndParticlesIntoATarget) {
 
     for (int i = 0; i < 20; ++i) Runtime::Get().Frame(1.0f / 60.0f);
     EXPECT_EQ(snap->frames, 20);
-    const Image& img = snap->image;
+    const PixelImage& img = snap->image;
     ASSERT_EQ(img.width, 200);
     ASSERT_EQ(img.height, 200);
     ASSERT_EQ(img.rgba.size(), 200u * 200u * 4u);
@@ -166,7 +166,7 @@ TEST_P(RenderE2E, LitBoxWithSoftShadowAndParticlesIntoATarget) {
     EXPECT_LT(green.b, 80);
 
     // Read-back later gives the same picture.
-    Image again = cam->targetTexture->ReadPixels();
+    PixelImage again = cam->targetTexture->ReadPixels();
     EXPECT_EQ(again.rgba, img.rgba);
 
     // Switching the box's renderer off leaves the ground in its place.
@@ -194,7 +194,7 @@ TEST_P(RenderE2E, ScreenCamerasTextAndOverlaysReadBackFromTheScreen) {
     Runtime::Get().Frame(1.0f / 60.0f);
     Renderer::Get().RemoveOverlay(id);
     EXPECT_TRUE(overlayRan);
-    Image screen = Renderer::Get().ReadScreenPixels();
+    PixelImage screen = Renderer::Get().ReadScreenPixels();
     ASSERT_EQ(screen.width, 320);
     ASSERT_EQ(screen.height, 240);
     // Yellow text in the middle of a black screen, readable from the front.
@@ -210,7 +210,7 @@ TEST_P(RenderE2E, ScreenCamerasTextAndOverlaysReadBackFromTheScreen) {
     // The letters stand the right way round: in an "L" the ink of the lowest rows lies right of the stem's.
     text->text = "L";
     Runtime::Get().Frame(1.0f / 60.0f);
-    Image l = Renderer::Get().ReadScreenPixels();
+    PixelImage l = Renderer::Get().ReadScreenPixels();
     int lowest = -1, highest = -1;
     for (int y = 0; y < l.height; ++y)
         for (int x = 0; x < l.width; ++x)
