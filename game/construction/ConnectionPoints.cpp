@@ -73,7 +73,10 @@ bool ConnectionPoints::CollisionCheck() {
 
     const Vec3 centre = correctPos ? correctPos->position() : p;
     if (!Physics::OverlapBox(centre, sizeDraw, transform()->rotation()).empty()) return true;
-    return std::abs(p.x) > 8.0f || std::abs(p.y) > 4.5f || std::abs(p.z) > 8.0f;
+    // The bounds belong to the space; the slack only absorbs the rounding of points reached through rotated
+    // blocks (a stack's fifth block lands at 4.5000005, not 4.5).
+    constexpr float kSlack = 1e-4f;
+    return std::abs(p.x) > 8.0f + kSlack || std::abs(p.y) > 4.5f + kSlack || std::abs(p.z) > 8.0f + kSlack;
 }
 
 void ConnectionPoints::ChangeMaterial(Color colorVal) {

@@ -35,6 +35,8 @@ void MapScene::StartMap(const std::string& mode) {
     ASSERT_NE(building(), nullptr);
     ASSERT_NE(ui(), nullptr);
     ASSERT_FALSE(building()->listBlocks.empty());
+    // A view from the front right, so the core's top, front and right faces are all in sight.
+    LookFrom({7.0f, 6.0f, -9.0f});
     // Park the pointer over the scene, away from the palette strip.
     Input::InjectMouseMove(pointer);
     Frames(1);
@@ -69,8 +71,10 @@ game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3
     Input::InjectMouseMove(pointer);  // dragged out: the block is made
     Frames(1);
     Frames(1);  // the new target's free points are found
-    pointer += Vec2(1, 0);
-    Input::InjectMouseMove(pointer);  // and the nearest one taken
+    // Nudged so the pointer differs from where the last search happened: the nearest point is then taken.
+    const Vec3 last = building()->lastPosMouse;
+    pointer += Vec2(last.x == pointer.x + 1 && last.y == pointer.y ? 2.0f : 1.0f, 0.0f);
+    Input::InjectMouseMove(pointer);
     Frames(1);
     Input::InjectPointer(PointerAction::Up, pointer);
     Frames(1);
@@ -91,4 +95,10 @@ void MapScene::PressSpace() {
     Frames(1);
     Input::InjectKey(KeyCode::Space, false);
     Frames(1);
+}
+
+void MapScene::LookFrom(const Vec3& eye, const Vec3& target) {
+    Transform* cam = Camera::Main()->transform();
+    cam->SetPosition(eye);
+    cam->SetRotation(LookRotation(target - eye));
 }

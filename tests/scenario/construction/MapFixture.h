@@ -26,6 +26,8 @@ protected:
     // Taps a placed block to select it.
     void Tap(const engine::Vec3& world);
     void PressSpace();
+    // Puts the main camera at `eye`, looking at `target` (the player orbits the camera the same way).
+    void LookFrom(const engine::Vec3& eye, const engine::Vec3& target = {0, 0, 0});
 
     game::Building* building() const { return game::Building::scr.Get(); }
     game::UIgame* ui() const { return game::UIgame::scr.Get(); }

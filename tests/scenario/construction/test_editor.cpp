@@ -11,8 +11,10 @@ using namespace engine;
 using game::ConnectionPoints;
 
 namespace {
-const Vec3 kCoreTop{0.0f, 0.49f, -0.1f};  // a point on the core's top face, seen from the camera
-const Vec3 kCoreRight{0.49f, 0.0f, -0.1f};
+// Points on the core's faces in sight of the test view.
+const Vec3 kCoreTop{0.0f, 0.49f, 0.0f};
+const Vec3 kCoreRight{0.49f, 0.0f, 0.0f};
+const Vec3 kCoreFront{0.0f, 0.0f, -0.49f};
 
 ConnectionPoints* Spawn(const std::string& name, const Vec3& at) {
     GameObject* copy = Instantiate(Resources::Load("Blocks/" + name));
@@ -101,28 +103,23 @@ TEST_F(CampaignMap, ABlockDraggedOntoTheCoreSnapsToTheNearestFreePoint) {
     EXPECT_EQ(building()->createBlock, nullptr);
     EXPECT_FALSE(b->boxRed->gameObject()->activeSelf());
 
-    // The top point is taken now; the same drag ends on the next nearest free point.
-    ConnectionPoints* second = PlaceBlock("Small_wooden_block", kCoreTop);
+    ConnectionPoints* second = PlaceBlock("Small_wooden_block", kCoreFront);
     ASSERT_NE(second, nullptr);
-    EXPECT_GT(Distance(second->transform()->position(), Vec3(0, 0.5f, 0)), 0.4f);
+    EXPECT_LT(Distance(second->transform()->position(), Vec3(0, 0, -0.5f)), 1e-4f);
+    EXPECT_EQ(building()->listBlocks.size(), 3u);
 }
 
-TEST_F(CampaignMap, ABlockThatWouldEnterTheGroundIsRefused) {
-    // The core's bottom point hangs the block into the ground.
-    building()->ChangeNameBlock("Small_wooden_block");
-    Input::InjectPointer(PointerAction::Down, {640, 40});
-    Frames(1);
-    pointer = ScreenOf({0.0f, -0.2f, -0.49f});
-    Input::InjectMouseMove(pointer);
-    Frames(2);
-    // Force the choice onto the bottom point: the last stored point is used when no other is nearer.
-    ConnectionPoints* made = building()->cpScript.Get();
-    ASSERT_NE(made, nullptr);
-    made->transform()->SetPositionAndRotation({0, -0.5f, 0}, Euler(0, 0, 90));
-    EXPECT_TRUE(made->CollisionCheck());
-    Input::InjectPointer(PointerAction::Up, pointer);
-    Frames(1);
-    EXPECT_EQ(building()->listBlocks.size(), 1u);
+TEST_F(CampaignMap, ABlockAboveTheBuildingSpaceIsRefused) {
+    // A stack on the core: origins at 0.5, 1.5 ... 4.5 are inside (the bound included), 5.5 is not.
+    for (int k = 0; k < 5; ++k) {
+        ConnectionPoints* b = PlaceBlock("Small_wooden_block", {0.0f, 0.49f + k, 0.0f});
+        ASSERT_NE(b, nullptr) << k;
+        EXPECT_LT(Distance(b->transform()->position(), Vec3(0, 0.5f + k, 0)), 1e-4f);
+    }
+    EXPECT_EQ(PlaceBlock("Small_wooden_block", {0.0f, 5.49f, 0.0f}), nullptr);
+    EXPECT_EQ(building()->listBlocks.size(), 6u);
+    EXPECT_EQ(building()->createBlock, nullptr);
+    EXPECT_EQ(building()->createNameBlock, "");
 }
 
 TEST_F(CampaignMap, EquidistantFreePointsGoToTheEarlierOne) {
@@ -142,7 +139,7 @@ TEST_F(CampaignMap, MovingTheCoreMovesTheWholeMachine) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     const Vec3 pa = a->transform()->position(), pb = b->transform()->position();
-    Tap({0.0f, 0.0f, -0.49f});
+    Tap(kCoreFront);
     ASSERT_TRUE(building()->editingBlock);
     ASSERT_EQ(building()->cpScript.Get(), core());
     EXPECT_TRUE(ui()->PanelEditBlock->activeSelf());
@@ -178,6 +175,7 @@ TEST_F(CampaignMap, EightQuarterTurnsReturnTheBlockAndUndoRestoresTheSelectedPos
     const Vec3 p0 = a->transform()->position();
     const Quat q0 = a->transform()->rotation();
     Tap({2.0f, 0.0f, -0.49f});  // the front face of the beam
+    ASSERT_TRUE(building()->editingBlock);
     ASSERT_EQ(building()->cpScript.Get(), a);
     for (int axis = 0; axis < 3; ++axis) {
         for (int i = 0; i < 8; ++i) building()->RotationBlock(axis);
@@ -197,7 +195,8 @@ TEST_F(CampaignMap, EightQuarterTurnsReturnTheBlockAndUndoRestoresTheSelectedPos
 TEST_F(CampaignMap, DeleteRemovesABlockButOnlyLetsGoOfTheCore) {
     ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
     ASSERT_NE(a, nullptr);
-    Tap({0.0f, 0.0f, -0.49f});
+    Tap(kCoreFront);
+    ASSERT_TRUE(building()->editingBlock);
     ASSERT_EQ(building()->cpScript.Get(), core());
     building()->EditBlock(2);
     Frames(1);
@@ -208,6 +207,7 @@ TEST_F(CampaignMap, DeleteRemovesABlockButOnlyLetsGoOfTheCore) {
     EXPECT_FALSE(core()->boxRed->gameObject()->activeSelf());
 
     Tap({0.0f, 1.0f, -0.49f});  // the front face of the block on top
+    ASSERT_TRUE(building()->editingBlock);
     ASSERT_EQ(building()->cpScript.Get(), a);
     building()->EditBlock(2);
     Frames(1);

@@ -40,13 +40,13 @@ struct PlayMap : MapScene {
     // core, A on its +x face, B on its top, C on top of A: B and C share a face and two coinciding points.
     ConnectionPoints *a = nullptr, *b = nullptr, *c = nullptr;
     void BuildL() {
-        a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, -0.1f});
-        b = PlaceBlock("Small_wooden_block", {0.0f, 0.49f, -0.1f});
+        a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, 0.0f});
+        b = PlaceBlock("Small_wooden_block", {0.0f, 0.49f, 0.0f});
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
         a->gameObject()->name = "A";
         b->gameObject()->name = "B";
-        c = PlaceBlock("Small_wooden_block", {1.0f, 0.49f, -0.1f});
+        c = PlaceBlock("Small_wooden_block", {1.0f, 0.49f, 0.0f});
         ASSERT_NE(c, nullptr);
         c->gameObject()->name = "C";
         ASSERT_LT(Distance(c->transform()->position(), Vec3(1.0f, 0.5f, 0.0f)), 1e-4f);
@@ -69,7 +69,7 @@ TEST_F(PlayMap, ACoreAloneMakesNoJointsAndIsReleased) {
 }
 
 TEST_F(PlayMap, ABlockOnTheCoreMakesOneBreakableBodyJoint) {
-    ConnectionPoints* a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, -0.1f});
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, 0.0f});
     ASSERT_NE(a, nullptr);
     PressSpace();
     Seconds(0.45f);
@@ -130,8 +130,8 @@ TEST_F(PlayMap, HingeBlocksHingeOnlyTheirBodyConnection) {
 
 TEST_F(PlayMap, TheNeighbourIndexMakesTheSameJointsAsThePlainLoop) {
     BuildL();
-    ASSERT_NE(PlaceBlock("Wooden_plate", {0.0f, 0.0f, -0.49f}), nullptr);
-    ASSERT_NE(PlaceBlock("Long_wooden_beam", {-0.49f, 0.0f, -0.1f}), nullptr);
+    ASSERT_NE(PlaceBlock("Wooden_plate", {0.0f, 1.49f, 0.0f}), nullptr);  // on B
+    ASSERT_NE(PlaceBlock("Long_wooden_beam", {1.0f, 0.0f, -0.49f}), nullptr);  // on A's front
     std::vector<std::vector<std::string>> fast, plain;
     for (bool index : {true, false}) {
         building()->neighbourIndex = index;
@@ -205,7 +205,7 @@ TEST_F(PlayMap, EveryThirdStopAsksForAnInterstitial) {
 }
 
 TEST_F(PlayMap, StoppingInsideTheStartWindowStartsAgain) {
-    ConnectionPoints* a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, -0.1f});
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, 0.0f});
     ASSERT_NE(a, nullptr);
     PressSpace();
     Seconds(0.2f);
