@@ -1,6 +1,6 @@
 #pragma once
-// The camera calls of the editor and the game screen, kept in their own file: the camera's header and the UI
-// picture's header cannot yet meet in one file (the engine declares engine::Image twice).
+// The camera calls of the editor and the game screen, in one small file so the editor's own files need not pull
+// in the renderer.
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 
