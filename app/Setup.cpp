@@ -7,6 +7,7 @@
 #include "game/GameSetup.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
+#include "game/menu/Localization.h"
 #endif
 
 namespace rigsmith {
@@ -26,6 +27,9 @@ void RegisterEverything() {
                                else if (!o.mode.empty())
                                    engine::Log::Warning("App", "unknown --mode " + o.mode +
                                                                    "; use campaign or sandbox");
+                               if (!o.lang.empty() && !game::Localization::StoreLangCode(o.lang))
+                                   engine::Log::Warning("App", "unknown --lang " + o.lang +
+                                                                   "; use en, ru, pt, ja or fr");
                                if (o.level >= 0)
                                    game::PlayerPrefsSafe::SetInt(std::string(game::keys::mission), o.level);
                                return true;

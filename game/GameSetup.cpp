@@ -12,6 +12,7 @@
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
+#include "game/menu/Localization.h"
 #include "game/persistence/SaveLoadData.h"
 #include "game/ui/UIgame.h"
 
@@ -32,6 +33,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ButtonInput>();
     ComponentRegistry::Register<VirtualJoystick>();
     ComponentRegistry::Register<SaveLoadData>();
+    RegisterLocalization();
 }
 
 }  // namespace game
