@@ -14,6 +14,7 @@
 #include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
 #include "game/persistence/SaveLoadData.h"
+#include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
 
 namespace game {
@@ -33,6 +34,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<ButtonInput>();
     ComponentRegistry::Register<VirtualJoystick>();
     ComponentRegistry::Register<SaveLoadData>();
+    RegisterGameScreen();
     RegisterLocalization();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
-// The controller of the game screen: references to its panels, buttons, labels and sounds, and the one-shot
-// sound effects. The construction editor switches these objects; the screen's own behaviour builds on them.
+// The controller of the game screen: references to its panels, buttons, labels and sounds, the block palette
+// with its category tabs, the move/rotate switch of the gizmo, the control-set selector, the camera auto-look
+// button and the screen's labels. The construction editor switches these objects; the screen's own behaviour
+// builds on them.
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,25 +11,33 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/resources/Sprite.h"
+#include "game/blocks/NumParametersInput.h"
 #include "game/foundations/Enums.h"
 #include "game/foundations/SafeInt.h"
+#include "game/ui/ButtonBlock.h"
+#include "game/ui/RotationPointer.h"
 
 namespace engine {
 class AudioSource;
 class Camera;
 class Image;
+class Light;
+class RectTransform;
+class Scrollbar;
 class Text;
 }  // namespace engine
 
 namespace game {
 
 class MissionApi;
-class RotationPointerApi;
 
 class UIgame : public engine::Component {
     RIGSMITH_COMPONENT(UIgame)
 public:
     using TypeSnd = game::TypeSnd;
+
+    static constexpr int32_t kNoTab = 99;  // lastButtonId before the first tab was highlighted
+    static constexpr float kFitDelay = 0.1f;  // seconds the palette waits for the layout before fitting
 
     // References of the block settings panel.
     struct BlockSetting {
@@ -39,42 +49,93 @@ public:
         engine::Ref<engine::GameObject> panelSaveLoad;
         void Reflect(engine::Reflector& r);
     };
+    // Labels to re-text in the current language; the scene fills the arrays.
+    struct Lang {
+        std::vector<engine::Ref<engine::Text>> text_exit;
+        std::vector<engine::Ref<engine::Text>> text_save_load;
+        std::vector<engine::Ref<engine::Text>> text_traning;
+        std::vector<engine::Ref<engine::Text>> text_level_completed;
+        std::vector<engine::Ref<engine::Text>> text_rate_us;
+        engine::Ref<engine::Text> text_set_block_info;
+        void Reflect(engine::Reflector& r);
+    };
 
     static inline engine::Ref<UIgame> scr;
 
-    int32_t lastButtonId = 99;  // no tab highlighted yet
-    int32_t replaceGame = 0;    // returns from play since the last interstitial
+    std::vector<std::shared_ptr<engine::Sprite>> iconBtnControl;  // indexed by TypeControl
+    engine::Ref<engine::Light> dirLight;
+    engine::Ref<engine::GameObject> PPVMobile;
+    engine::Ref<engine::Text> textFPS;
+    engine::Ref<engine::AudioSource> musicFon;
+    int32_t lastButtonId = kNoTab;
+    int32_t replaceGame = 0;  // returns from play since the last interstitial
+    int32_t currentBlockType = 0;
+    engine::Ref<engine::Transform> TypeBlocksContent;  // child c: the tab of category c
+    engine::Ref<engine::Transform> BlocksContent;      // palette row; child 0 in the scene is the template cell
+    engine::Ref<engine::Transform> ButtonIdCell;       // child i: selector of control set i
     std::vector<engine::Ref<engine::Transform>> BorderX, BorderY, BorderZ;
     engine::Ref<engine::GameObject> PanelCompleteLevel;
     engine::Ref<engine::GameObject> ControlButtons;
+    engine::Ref<engine::GameObject> panelPaused;
     engine::Ref<engine::GameObject> buttonsSaveDel;
+    engine::Ref<engine::GameObject> PanelTraining;
     engine::Ref<engine::GameObject> PanelEditBlock;
     engine::Ref<engine::GameObject> ButtonReturnRotation;
     engine::Ref<engine::GameObject> PanelBlockSetting;
     engine::Ref<engine::GameObject> SetOther;
+    engine::Ref<engine::GameObject> ButtonNextLevel;
     engine::Ref<engine::Text> TextSettingBlockName;
     engine::Ref<engine::Image> ProgresLevelFill;
+    engine::Ref<engine::Image> imgButtonMove;
+    engine::Ref<engine::Image> imgButtonRotation;
     engine::Ref<engine::Image> buttonPlay;
+    engine::Ref<engine::Image> buttonCameraLook;
     engine::Ref<engine::Text> TextTimeLevel;
+    engine::Ref<engine::Text> TextNumTask;
+    engine::Ref<engine::Text> text2XCoins;
     std::vector<std::shared_ptr<engine::Sprite>> spriteButtonPlay;  // 0 play, 1 stop
     engine::Ref<engine::Camera> CameraPointEditBlock;
     engine::Ref<engine::GameObject> PanelBlocks;
     engine::Ref<engine::GameObject> BoxLimiter;
     engine::Ref<engine::GameObject> pointer;
-    engine::Ref<RotationPointerApi> rotationPointer;
+    engine::Ref<engine::Scrollbar> ScrollbarBlockContent;
+    std::vector<engine::Ref<ButtonBlock>> buttonBlocks;  // palette cells made at start
+    engine::Ref<RotationPointer> rotationPointer;
+    bool setParameters = false;
     SafeInt tempCoins;
     BlockSetting blockSetting;
+    NumParametersInput parametersBlock;
     SaveLoadBlocks saveLoadBlocks;
     engine::Ref<MissionApi> mission;
     engine::Ref<engine::AudioSource> audioAction;
     std::vector<engine::AudioClipPtr> sndGame;  // indexed by TypeSnd
+    Lang lang;
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
     int32_t GetReplaceGame() const { return replaceGame; }
     void SetReplaceGame(int32_t value) { replaceGame = value; }
+    int32_t GetCurrentBlockType() const { return currentBlockType; }
+
+    // Builds the palette from every block template (once, at start).
+    void LoadBlockCell();
+    // Shows the cells of category `_idButton` and highlights its tab.
+    void SelectedTypeBlocks(int _idButton);
+    // Fits the palette row to its visible cells once the layout has settled, then scrolls to its start.
+    engine::Routine CalcRectTransform();
+    // Width of a horizontal row = its active children's heights plus spacing each, plus the right margin.
+    static void RecalculateRectTransform(engine::RectTransform* content);
+    // 1 move mode, 0 rotate mode; other ids do nothing.
+    void ChangeMoveRotationBlock(int _idButton);
+    // Selects control set `_idButton` (0..3) for play.
+    void SetIdCell(int _idButton);
+    // Toggles the camera's auto-look.
+    void ButtonCameraLook();
+    // Re-texts the screen's labels in the current language.
+    void ChangeLang();
 
     // Plays one sound effect once on the effect source.
     void SndPlay(TypeSnd typeSnd);

@@ -1,0 +1,35 @@
+#include "game/ui/GameScreen.h"
+
+#include "engine/core/Reflection.h"
+#include "engine/ui/Event.h"
+#include "game/construction/Building.h"
+#include "game/input/CameraOrbit.h"
+#include "game/ui/BtnInputEditBlock.h"
+#include "game/ui/ButtonBlock.h"
+#include "game/ui/RotationPointer.h"
+#include "game/ui/UIgame.h"
+
+namespace game {
+
+void RegisterGameScreen() {
+    using engine::ComponentRegistry;
+    using engine::EventMethods;
+    ComponentRegistry::Register<CameraOrbit>();
+    ComponentRegistry::Register<ButtonBlock>();
+    ComponentRegistry::Register<RotationPointer>();
+    ComponentRegistry::Register<BtnInputEditBlock>();
+
+    EventMethods::Register<UIgame>("SelectedTypeBlocks", &UIgame::SelectedTypeBlocks);
+    EventMethods::Register<UIgame>("ChangeMoveRotationBlock", &UIgame::ChangeMoveRotationBlock);
+    EventMethods::Register<UIgame>("SetIdCell", &UIgame::SetIdCell);
+    EventMethods::Register<UIgame>("ButtonCameraLook", &UIgame::ButtonCameraLook);
+    EventMethods::Register<UIgame>("ChangeLang", &UIgame::ChangeLang);
+
+    EventMethods::Register<Building>("Play", &Building::Play);
+    EventMethods::Register<Building>("DeleteAllBlocks", &Building::DeleteAllBlocks);
+    EventMethods::Register<Building>("EditBlock", &Building::EditBlock);
+    EventMethods::Register<Building>("RotationBlock", &Building::RotationBlock);
+    EventMethods::Register<Building>("MoveBlock", &Building::MoveBlock);
+}
+
+}  // namespace game
