@@ -76,6 +76,8 @@ private:
     int layer_ = -1;
     bool trigger_ = false;
     bool attachDirty_ = true;
+    uint64_t listenKey_ = 0;  // components of this object and its body's when `listens_` was worked out
+    bool listens_ = false;
 };
 
 class BoxCollider final : public Collider {

@@ -69,6 +69,17 @@ void Joint::OnDisable() {
 
 Vec3 Joint::SecondaryAxis() const { return Vec3(0.0f); }
 
+Vec3 Joint::currentForce() const {
+    if (!feedback_) return Vec3(0.0f);
+    return bt::V(feedback_->m_appliedForceBodyA) + extraForce_;
+}
+
+Vec3 Joint::currentTorque() const {
+    if (!feedback_ || !a_) return Vec3(0.0f);
+    const btVector3 arm = a_->getWorldTransform()(bt::V(localAnchorA_)) - a_->getCenterOfMassPosition();
+    return bt::V(feedback_->m_appliedTorqueBodyA - arm.cross(feedback_->m_appliedForceBodyA)) + extraTorque_;
+}
+
 uint64_t Joint::LayoutSignature() const {
     const ObjectId id = connectedBody.Id();
     uint64_t h = detail::HashFloats({anchor.x, anchor.y, anchor.z, axis.x, axis.y, axis.z,

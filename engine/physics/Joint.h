@@ -32,9 +32,9 @@ public:
     float breakTorque = Mathf::Infinity;          // N*m
     bool enableCollision = false;                 // let the two bodies collide
 
-    // What the joint applied to its own body in the last step.
-    Vec3 currentForce() const { return lastForce_; }
-    Vec3 currentTorque() const { return lastTorque_; }
+    // What the joint applied to its own body in the last step (the torque about the anchor).
+    Vec3 currentForce() const;
+    Vec3 currentTorque() const;
     // Whether a constraint exists now (both bodies are in the world).
     bool IsActive() const { return constraint_ != nullptr; }
 
@@ -85,7 +85,6 @@ private:
     size_t worldIndex_ = 0;
     uint64_t layout_ = 0;
     bool dirty_ = true;
-    Vec3 lastForce_{0.0f}, lastTorque_{0.0f};
 };
 
 class FixedJoint final : public Joint {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -145,13 +144,17 @@ bool bt::ShapeClosest(const btConvexShape* s, const btTransform& xf, const btVec
 // Bullet plumbing and the contact bookkeeping.
 
 struct PhysicsWorld::PairState {
+    uint64_t key = 0;       // the collider pair
     ObjectId a, b;          // colliders, a < b by key
+    Collider* ca = nullptr;  // the same, valid until the first callback of the step
+    Collider* cb = nullptr;
     Rigidbody* bodyA = nullptr;
     Rigidbody* bodyB = nullptr;
     bool trigger = false;
     Vec3 impulse{0.0f};     // acting on a
     Vec3 relVel{0.0f};      // b minus a
-    bool relVelSet = false;
+    bool swapped = false;   // a is the manifold's second object
+    const btPersistentManifold* manifold = nullptr;  // valid until the first callback of the step
     size_t firstPoint = 0, pointCount = 0;
 };
 
@@ -195,12 +198,20 @@ struct PhysicsWorld::Impl {
     btSequentialImpulseConstraintSolver solver;
     Filter filter;
 
-    // Contacts of the previous and the current step, keyed by the collider pair.
-    std::unordered_map<uint64_t, size_t> pairIndex;
+    // Touching pairs of this step and the last, sorted by key; the points of a pair form one run.
     std::vector<PairState> pairs;
     std::vector<ContactPoint> points;
-    std::unordered_map<uint64_t, PairState> previous;
-    std::vector<uint64_t> order;  // pair keys in discovery order
+    std::vector<PairState> previous;
+    std::vector<std::pair<uint64_t, uint32_t>> order;
+    std::vector<PairState> gathered;
+    struct Event {
+        int kind;  // 0 enter, 1 stay, 2 exit
+        bool trigger;
+        size_t pair;  // into pairs (enter, stay) or previous (exit)
+    };
+    std::vector<Event> events;
+    std::vector<std::pair<Component*, ObjectId>> receivers;
+    bool dispatching = false;  // callbacks that step the world do not dispatch again
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
@@ -730,13 +741,10 @@ void PhysicsWorld::BreakJoints(float) {
     std::vector<Ref<Joint>> broken;
     for (Joint* j : joints_) {
         if (!j->constraint_ || !j->feedback_) continue;
-        const btJointFeedback& fb = *j->feedback_;
-        const Vec3 f = bt::V(fb.m_appliedForceBodyA) + j->extraForce_;
-        const Vec3 arm = bt::V(j->a_->getWorldTransform()(bt::V(j->localAnchorA_)) - j->a_->getCenterOfMassPosition());
-        const Vec3 tq = bt::V(fb.m_appliedTorqueBodyA) - glm::cross(arm, bt::V(fb.m_appliedForceBodyA)) + j->extraTorque_;
-        j->lastForce_ = f;
-        j->lastTorque_ = tq;
-        if (Magnitude(f) > j->breakForce || Magnitude(tq) > j->breakTorque) broken.emplace_back(j);
+        const Vec3 f = j->currentForce();
+        if (SqrMagnitude(f) > j->breakForce * j->breakForce ||
+            (std::isfinite(j->breakTorque) && Magnitude(j->currentTorque()) > j->breakTorque))
+            broken.emplace_back(j);
     }
     for (auto& ref : broken) {
         Joint* j = ref.Get();
@@ -982,6 +990,7 @@ void PhysicsWorld::OnRender() {
 void PhysicsWorld::OnSceneUnloading() {
     // The scene's objects are about to go; their components free their Bullet objects as they are destroyed.
     impl_->previous.clear();
+    impl_->pairs.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -1001,82 +1010,74 @@ Vec3 PointVelocity(const Rigidbody* rb, const btRigidBody* b, const Vec3& p, con
     if (!rb) return Vec3(0.0f);
     return v + glm::cross(w, p - bt::V(b->getCenterOfMassPosition()));
 }
-uint64_t PairKey(ObjectId a, ObjectId b) { return Mix(Mix(0x84222325ull, Key(a)), Key(b)); }
+uint64_t PairKey(ObjectId a, ObjectId b) { return (uint64_t(a.index) << 32) | b.index; }
+
+// The physics components never listen for contacts; skipping them keeps a touching slab cheap.
+bool IsPhysicsComponent(const Component* c) {
+    const char* t = c->TypeName();
+    return t == Rigidbody::kTypeName || t == BoxCollider::kTypeName || t == SphereCollider::kTypeName ||
+           t == CapsuleCollider::kTypeName || t == MeshCollider::kTypeName || t == FixedJoint::kTypeName ||
+           t == HingeJoint::kTypeName || t == SpringJoint::kTypeName || t == ConfigurableJoint::kTypeName;
+}
 }  // namespace
+
+// Whether anything but physics components sits on the collider's object or its body's: only those pairs are
+// followed. Cached on the collider until a component comes or goes (a new one is always last, with a fresh id).
+bool PhysicsWorld::Listens(Collider* c) {
+    auto stamp = [](const GameObject* go, uint64_t h) {
+        const auto& comps = go->components();
+        h = Mix(h, comps.size());
+        return comps.empty() ? h : Mix(h, Key(comps.back()->GetId()));
+    };
+    const GameObject* bodyObject = c->body_ ? c->body_->gameObject() : nullptr;
+    uint64_t key = stamp(c->gameObject(), 0x51ed27ull);
+    if (bodyObject && bodyObject != c->gameObject()) key = stamp(bodyObject, key);
+    if (key == c->listenKey_) return c->listens_;
+    auto any = [](const GameObject* go) {
+        for (auto& comp : go->components())
+            if (!IsPhysicsComponent(comp.get())) return true;
+        return false;
+    };
+    c->listenKey_ = key;
+    c->listens_ = any(c->gameObject()) || (bodyObject && bodyObject != c->gameObject() && any(bodyObject));
+    return c->listens_;
+}
 
 void PhysicsWorld::DispatchContacts() {
     Impl& im = *impl_;
+    if (im.dispatching) return;  // a callback stepped the world: the outer dispatch keeps the lists
     im.pairs.clear();
     im.points.clear();
-    im.pairIndex.clear();
-    im.order.clear();
+    // One manifold belongs to one pair of shapes, so to one pair of colliders.
     const int n = im.dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
         const int np = m->getNumContacts();
-        if (np == 0) continue;
-        const btCollisionObject* o0 = m->getBody0();
-        const btCollisionObject* o1 = m->getBody1();
         for (int k = 0; k < np; ++k) {
             const btManifoldPoint& pt = m->getContactPoint(k);
             if (pt.getDistance() > 0 && pt.getAppliedImpulse() <= 0) continue;
-            Collider* c0 = ColliderOf(o0, pt.m_index0);
-            Collider* c1 = ColliderOf(o1, pt.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
+            Collider* c0 = ColliderOf(m->getBody0(), pt.m_index0);
+            Collider* c1 = ColliderOf(m->getBody1(), pt.m_index1);
+            if (!c0 || !c1 || c0 == c1) break;
+            // Pairs nobody listens to are not followed: a listener added later hears them as new.
+            if (!Listens(c0) && !Listens(c1)) break;
             const bool swap = Key(c1->GetId()) < Key(c0->GetId());
             Collider* ca = swap ? c1 : c0;
             Collider* cb = swap ? c0 : c1;
-            const uint64_t key = PairKey(ca->GetId(), cb->GetId());
-            auto [it, fresh] = im.pairIndex.try_emplace(key, im.pairs.size());
-            if (fresh) {
-                PairState s;
-                s.a = ca->GetId();
-                s.b = cb->GetId();
-                s.bodyA = ca->body_;
-                s.bodyB = cb->body_;
-                s.trigger = ca->trigger_ || cb->trigger_;
-                im.pairs.push_back(s);
-                im.order.push_back(key);
-            }
-            PairState& s = im.pairs[it->second];
-            const Vec3 nB = bt::V(pt.m_normalWorldOnB);  // from o1 towards o0
-            const Vec3 nA = swap ? -nB : nB;           // from cb towards ca
-            s.impulse += nA * pt.getAppliedImpulse();
-            const Vec3 p = (bt::V(pt.getPositionWorldOnA()) + bt::V(pt.getPositionWorldOnB())) * 0.5f;
-            if (!s.relVelSet) {
-                s.relVelSet = true;
-                const Vec3 va = s.bodyA ? PointVelocity(s.bodyA, s.bodyA->body_, p, s.bodyA->preVel_, s.bodyA->preAngVel_) : Vec3(0.0f);
-                const Vec3 vb = s.bodyB ? PointVelocity(s.bodyB, s.bodyB->body_, p, s.bodyB->preVel_, s.bodyB->preAngVel_) : Vec3(0.0f);
-                s.relVel = vb - va;
-            }
-            // Points are stored per pair in order; pairs interleave across manifolds only for compound bodies.
-            ContactPoint cp;
-            cp.point = p;
-            cp.normal = nA;
-            cp.separation = pt.getDistance();
-            cp.thisCollider = ca;
-            cp.otherCollider = cb;
-            im.points.push_back(cp);
-            s.pointCount++;
+            PairState fresh;
+            fresh.a = ca->GetId();
+            fresh.b = cb->GetId();
+            fresh.ca = ca;
+            fresh.cb = cb;
+            fresh.key = PairKey(fresh.a, fresh.b);
+            fresh.bodyA = ca->body_;
+            fresh.bodyB = cb->body_;
+            fresh.trigger = ca->trigger_ || cb->trigger_;
+            fresh.swapped = swap;
+            fresh.manifold = m;
+            im.pairs.push_back(fresh);
+            break;
         }
-    }
-    // Group the points by pair (stable), so each pair's points form one run.
-    if (!im.points.empty()) {
-        std::vector<ContactPoint> grouped;
-        grouped.reserve(im.points.size());
-        std::vector<size_t> start(im.pairs.size(), 0);
-        size_t acc = 0;
-        for (size_t i = 0; i < im.pairs.size(); ++i) {
-            im.pairs[i].firstPoint = acc;
-            start[i] = acc;
-            acc += im.pairs[i].pointCount;
-        }
-        grouped.resize(acc);
-        for (const ContactPoint& cp : im.points) {
-            const uint64_t key = PairKey(cp.thisCollider->GetId(), cp.otherCollider->GetId());
-            grouped[start[im.pairIndex[key]]++] = cp;
-        }
-        im.points.swap(grouped);
     }
 
     // The pair rules: a trigger event needs a trigger and a body; a collision needs a dynamic body and no trigger.
@@ -1084,89 +1085,134 @@ void PhysicsWorld::DispatchContacts() {
         if (s.trigger) return s.bodyA != nullptr || s.bodyB != nullptr;
         return (s.bodyA && !s.bodyA->kinematic_) || (s.bodyB && !s.bodyB->kinematic_);
     };
-    enum Kind { Enter, Stay, Exit };
-    struct Event {
-        Kind kind;
-        bool trigger;
-        ObjectId a, b;
-        long pair;  // index into pairs, -1 for exits
-        Vec3 impulse, relVel;
-    };
-    std::vector<Event> events;
-    std::unordered_map<uint64_t, PairState> now;
-    now.reserve(im.pairs.size());
-    for (size_t i = 0; i < im.pairs.size(); ++i) {
-        const PairState& s = im.pairs[i];
-        if (!qualifies(s)) continue;
-        const uint64_t key = im.order[i];
-        const bool was = im.previous.count(key) > 0;
-        events.push_back({was ? Stay : Enter, s.trigger, s.a, s.b, static_cast<long>(i), s.impulse, s.relVel});
-        now.emplace(key, s);
-    }
-    for (auto& [key, s] : im.previous)
-        if (!now.count(key)) events.push_back({Exit, s.trigger, s.a, s.b, -1, Vec3(0.0f), Vec3(0.0f)});
-    im.previous.swap(now);
-    if (events.empty()) return;
-    std::stable_partition(events.begin(), events.end(), [](const Event& e) { return e.trigger; });
+    im.order.clear();
+    for (size_t i = 0; i < im.pairs.size(); ++i)
+        if (qualifies(im.pairs[i])) im.order.emplace_back(im.pairs[i].key, static_cast<uint32_t>(i));
+    std::sort(im.order.begin(), im.order.end());
+    im.gathered.clear();
+    for (auto& [key, index] : im.order) im.gathered.push_back(im.pairs[index]);
+    im.pairs.swap(im.gathered);
 
-    // Receivers: the collider's object and, when different, its body's object.
-    std::vector<Ref<Component>> receivers;
+    // Compare with the last step: both lists are sorted by key.
+    im.events.clear();
+    size_t i = 0, j = 0;
+    const auto& prev = im.previous;
+    while (i < im.pairs.size() || j < prev.size()) {
+        if (j == prev.size() || (i < im.pairs.size() && im.pairs[i].key < prev[j].key)) {
+            im.events.push_back({0, im.pairs[i].trigger, i});
+            while (i + 1 < im.pairs.size() && im.pairs[i + 1].key == im.pairs[i].key) ++i;
+            ++i;
+        } else if (i == im.pairs.size() || prev[j].key < im.pairs[i].key) {
+            im.events.push_back({2, prev[j].trigger, j});
+            ++j;
+        } else {
+            im.events.push_back({1, im.pairs[i].trigger, i});
+            // A pair split over two runs (rare: a compound's parts) is one event.
+            while (i + 1 < im.pairs.size() && im.pairs[i + 1].key == im.pairs[i].key) ++i;
+            ++i;
+            ++j;
+        }
+    }
+    if (im.events.empty()) {
+        im.previous.swap(im.pairs);
+        return;
+    }
+    std::stable_partition(im.events.begin(), im.events.end(), [](const Impl::Event& e) { return e.trigger; });
+
     auto collect = [&](Collider* self) {
-        receivers.clear();
+        im.receivers.clear();
         GameObject* go = self->gameObject();
-        for (auto& c : go->components()) receivers.emplace_back(c.get());
+        for (auto& c : go->components())
+            if (!IsPhysicsComponent(c.get())) im.receivers.emplace_back(c.get(), c->GetId());
         if (self->body_ && self->body_->gameObject() != go)
-            for (auto& c : self->body_->gameObject()->components()) receivers.emplace_back(c.get());
+            for (auto& c : self->body_->gameObject()->components())
+                if (!IsPhysicsComponent(c.get())) im.receivers.emplace_back(c.get(), c->GetId());
     };
     auto alive = [this](ObjectId id) -> Collider* {
         auto* c = static_cast<Collider*>(Object::Lookup(id));
         return c && c->world_ == this && c->isActiveAndEnabled() ? c : nullptr;
     };
+    // Impulses, points and velocities only for pairs someone listens to, read before any callback can change
+    // the world.
+    im.points.clear();
+    for (Impl::Event& e : im.events) {
+        if (e.kind == 2) continue;
+        PairState& s = im.pairs[e.pair];
+        Collider* ca = s.ca;
+        Collider* cb = s.cb;
+        const btPersistentManifold* m = s.manifold;
+        s.firstPoint = im.points.size();
+        bool velocitySet = false;
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = m->getContactPoint(k);
+            if (pt.getDistance() > 0 && pt.getAppliedImpulse() <= 0) continue;
+            const Vec3 nB = bt::V(pt.m_normalWorldOnB);  // from the manifold's second object towards its first
+            const Vec3 nA = s.swapped ? -nB : nB;      // from b towards a
+            s.impulse += nA * pt.getAppliedImpulse();
+            const Vec3 p = (bt::V(pt.getPositionWorldOnA()) + bt::V(pt.getPositionWorldOnB())) * 0.5f;
+            if (!velocitySet) {
+                velocitySet = true;
+                const Vec3 va = s.bodyA ? PointVelocity(s.bodyA, s.bodyA->body_, p, s.bodyA->preVel_, s.bodyA->preAngVel_) : Vec3(0.0f);
+                const Vec3 vb = s.bodyB ? PointVelocity(s.bodyB, s.bodyB->body_, p, s.bodyB->preVel_, s.bodyB->preAngVel_) : Vec3(0.0f);
+                s.relVel = vb - va;
+            }
+            im.points.push_back({p, nA, pt.getDistance(), ca, cb});
+            s.pointCount++;
+        }
+    }
+
     Collision col;
-    for (const Event& e : events) {
+    im.dispatching = true;
+    const std::vector<PairState>& previous = im.previous;
+    const std::vector<PairState>& pairs = im.pairs;
+    const std::vector<ContactPoint>& points = im.points;
+    const std::vector<Impl::Event>& events = im.events;
+    for (const Impl::Event& e : events) {
+        const PairState& s = e.kind == 2 ? previous[e.pair] : pairs[e.pair];
         for (int side = 0; side < 2; ++side) {
-            Collider* self = alive(side == 0 ? e.a : e.b);
-            Collider* other = alive(side == 0 ? e.b : e.a);
+            Collider* self = alive(side == 0 ? s.a : s.b);
+            Collider* other = alive(side == 0 ? s.b : s.a);
             if (!self || !other) break;
             collect(self);
-            if (e.trigger) {
-                for (auto& r : receivers) {
-                    Component* c = r.Get();
-                    if (!c || !c->isActiveAndEnabled() || !alive(other->GetId())) continue;
-                    if (e.kind == Enter) c->OnTriggerEnter(other);
-                    else if (e.kind == Stay) c->OnTriggerStay(other);
-                    else c->OnTriggerExit(other);
-                }
-                continue;
-            }
-            col.collider = other;
-            col.rigidbody = other->body_;
-            col.gameObject = other->gameObject();
-            col.transform = other->body_ ? other->body_->transform() : other->transform();
-            const float sign = side == 0 ? 1.0f : -1.0f;
-            col.impulse = e.impulse * sign;
-            col.relativeVelocity = e.relVel * sign;
-            col.contacts.clear();
-            if (e.pair >= 0) {
-                const PairState& s = im.pairs[static_cast<size_t>(e.pair)];
-                for (size_t k = 0; k < s.pointCount; ++k) {
-                    ContactPoint cp = im.points[s.firstPoint + k];
-                    if (side == 1) {
-                        cp.normal = -cp.normal;
-                        std::swap(cp.thisCollider, cp.otherCollider);
+            if (im.receivers.empty()) continue;
+            const auto& receivers = im.receivers;
+            if (!e.trigger) {
+                col.collider = other;
+                col.rigidbody = other->body_;
+                col.gameObject = other->gameObject();
+                col.transform = other->body_ ? other->body_->transform() : other->transform();
+                const float sign = side == 0 ? 1.0f : -1.0f;
+                col.impulse = e.kind == 2 ? Vec3(0.0f) : s.impulse * sign;
+                col.relativeVelocity = e.kind == 2 ? Vec3(0.0f) : s.relVel * sign;
+                col.contacts.clear();
+                if (e.kind != 2) {
+                    for (size_t k = 0; k < s.pointCount; ++k) {
+                        ContactPoint cp = points[s.firstPoint + k];
+                        if (side == 1) {
+                            cp.normal = -cp.normal;
+                            std::swap(cp.thisCollider, cp.otherCollider);
+                        }
+                        col.contacts.push_back(cp);
                     }
-                    col.contacts.push_back(cp);
                 }
             }
-            for (auto& r : receivers) {
-                Component* c = r.Get();
-                if (!c || !c->isActiveAndEnabled() || !alive(other->GetId())) continue;
-                if (e.kind == Enter) c->OnCollisionEnter(col);
-                else if (e.kind == Stay) c->OnCollisionStay(col);
-                else c->OnCollisionExit(col);
+            const ObjectId otherId = other->GetId();
+            for (auto& [ptr, id] : receivers) {
+                if (Object::Lookup(id) != ptr || !ptr->isActiveAndEnabled() || !alive(otherId)) continue;
+                if (e.trigger) {
+                    if (e.kind == 0) ptr->OnTriggerEnter(other);
+                    else if (e.kind == 1) ptr->OnTriggerStay(other);
+                    else ptr->OnTriggerExit(other);
+                } else {
+                    if (e.kind == 0) ptr->OnCollisionEnter(col);
+                    else if (e.kind == 1) ptr->OnCollisionStay(col);
+                    else ptr->OnCollisionExit(col);
+                }
             }
         }
     }
+    im.dispatching = false;
+    im.previous.swap(im.pairs);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -110,6 +110,7 @@ private:
     bool ShapeOf(const Collider* c, const btConvexShape*& shape, btTransform& xf) const;
     Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;
     static bool ObjectInMask(const btCollisionObject* obj, int mask, bool hitTriggers);
+    static bool Listens(Collider* c);
 
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<btDiscreteDynamicsWorld> world_;
