@@ -6,9 +6,9 @@
 namespace physics_test {
 namespace {
 
-using Bodies = PhysicsFixture;
+using PhysicsBodies = PhysicsFixture;
 
-TEST_F(Bodies, FallingBodyFollowsTheStepLaw) {
+TEST_F(PhysicsBodies, FallingBodyFollowsTheStepLaw) {
     Rigidbody* rb = CreateBox({0, 100, 0});
     rb->angularDrag = 0;
     const int n = 50;
@@ -20,7 +20,7 @@ TEST_F(Bodies, FallingBodyFollowsTheStepLaw) {
     EXPECT_NEAR(rb->transform()->position().x, 0.0f, 1e-6f);
 }
 
-TEST_F(Bodies, ForceModesChangeVelocityByTheirLaw) {
+TEST_F(PhysicsBodies, ForceModesChangeVelocityByTheirLaw) {
     struct Case {
         ForceMode mode;
         float dv;       // for a push of 2 on mass 4 along x
@@ -51,7 +51,7 @@ TEST_F(Bodies, ForceModesChangeVelocityByTheirLaw) {
     }
 }
 
-TEST_F(Bodies, RelativeForcesTurnWithTheBodyAndForcesAtAPointTwist) {
+TEST_F(PhysicsBodies, RelativeForcesTurnWithTheBodyAndForcesAtAPointTwist) {
     Rigidbody* rb = CreateFreeBox({0, 10, 0}, 2);
     rb->transform()->SetRotation(AngleAxis(90, Vec::up));
     Step();
@@ -71,7 +71,7 @@ TEST_F(Bodies, RelativeForcesTurnWithTheBodyAndForcesAtAPointTwist) {
     EXPECT_NEAR(b->angularVelocity().z, 3.0f / (2.0f / 6.0f), 1e-3f);
 }
 
-TEST_F(Bodies, DragAndAngularCapFollowTheLaw) {
+TEST_F(PhysicsBodies, DragAndAngularCapFollowTheLaw) {
     Rigidbody* rb = CreateFreeBox();
     rb->drag = 0.5f;
     rb->angularDrag = 2.0f;
@@ -98,7 +98,7 @@ TEST_F(Bodies, DragAndAngularCapFollowTheLaw) {
     EXPECT_NEAR(spin->angularVelocity().x / spin->angularVelocity().y, 0.75f, 1e-3f);
 }
 
-TEST_F(Bodies, ExplosionFallsOffLinearlyFromTheNearestColliderPoint) {
+TEST_F(PhysicsBodies, ExplosionFallsOffLinearlyFromTheNearestColliderPoint) {
     // Unit spheres on the x axis; the explosion at the origin with radius 5, as an impulse of 10 on mass 1.
     struct Case {
         float centre;     // sphere centre on x
@@ -135,7 +135,7 @@ TEST_F(Bodies, ExplosionFallsOffLinearlyFromTheNearestColliderPoint) {
     EXPECT_NEAR(tilted->velocity().y, dv.y, 1e-3f);
 }
 
-TEST_F(Bodies, KinematicAndSleepingBodiesFollowTheirTransforms) {
+TEST_F(PhysicsBodies, KinematicAndSleepingBodiesFollowTheirTransforms) {
     CreateFloor();
     Rigidbody* kin = CreateBox({0, 3, 0});
     kin->isKinematic = true;
@@ -158,7 +158,7 @@ TEST_F(Bodies, KinematicAndSleepingBodiesFollowTheirTransforms) {
     EXPECT_FALSE(box->IsSleeping());
 }
 
-TEST_F(Bodies, KinematicMovePushesAndTurningDynamicDropsVelocity) {
+TEST_F(PhysicsBodies, KinematicMovePushesAndTurningDynamicDropsVelocity) {
     CreateFloor();
     Rigidbody* pusher = CreateBox({0, 0.5f, 0});
     pusher->isKinematic = true;
@@ -175,7 +175,7 @@ TEST_F(Bodies, KinematicMovePushesAndTurningDynamicDropsVelocity) {
     EXPECT_LT(Magnitude(pusher->velocity()), 0.2f);
 }
 
-TEST_F(Bodies, ChildCollidersShapeTheirNearestBody) {
+TEST_F(PhysicsBodies, ChildCollidersShapeTheirNearestBody) {
     GameObject* root = GameObject::Create("Machine");
     root->transform()->SetPosition({0, 10, 0});
     auto* rb = root->AddComponent<Rigidbody>();
@@ -211,7 +211,7 @@ TEST_F(Bodies, ChildCollidersShapeTheirNearestBody) {
     EXPECT_EQ(rb->attachedColliders().size(), 3u);
 }
 
-TEST_F(Bodies, InterpolationOnlyChangesWhatIsShown) {
+TEST_F(PhysicsBodies, InterpolationOnlyChangesWhatIsShown) {
     Rigidbody* a = CreateFreeBox({0, 0, 0});
     Rigidbody* b = CreateFreeBox({0, 0, 5});
     a->interpolation = RigidbodyInterpolation::Interpolate;

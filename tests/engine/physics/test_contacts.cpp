@@ -41,7 +41,7 @@ public:
     }
 };
 
-struct Contacts : PhysicsFixture {
+struct PhysicsContacts : PhysicsFixture {
     void SetUp() override {
         PhysicsFixture::SetUp();
         gLog.clear();
@@ -53,7 +53,7 @@ struct Contacts : PhysicsFixture {
     }
 };
 
-TEST_F(Contacts, DroppedBoxReportsTheImpulseThatStoppedIt) {
+TEST_F(PhysicsContacts, DroppedBoxReportsTheImpulseThatStoppedIt) {
     GameObject* floor = CreateFloor();
     Listener* floorEar = Listen(floor, "floor");
     Rigidbody* box = CreateBox({0, 2.5f, 0}, Vec3(1), 3);
@@ -89,7 +89,7 @@ TEST_F(Contacts, DroppedBoxReportsTheImpulseThatStoppedIt) {
     EXPECT_EQ(ear->exits, 1);
 }
 
-TEST_F(Contacts, PairRulesDecideWhichEventsAreSent) {
+TEST_F(PhysicsContacts, PairRulesDecideWhichEventsAreSent) {
     enum Kind { Static, Kinematic, Dynamic };
     struct Case {
         Kind a;
@@ -135,7 +135,7 @@ TEST_F(Contacts, PairRulesDecideWhichEventsAreSent) {
     }
 }
 
-TEST_F(Contacts, TriggersComeFirstAndReachTheBodysObjectToo) {
+TEST_F(PhysicsContacts, TriggersComeFirstAndReachTheBodysObjectToo) {
     CreateFloor();
     GameObject* zone = GameObject::Create("Zone");
     zone->transform()->SetPosition({0, 0.5f, 0});
@@ -156,7 +156,7 @@ TEST_F(Contacts, TriggersComeFirstAndReachTheBodysObjectToo) {
     EXPECT_EQ(gLog[3], "root.collision:Floor");
 }
 
-TEST_F(Contacts, NoCallbackReachesADisabledOrDestroyedComponent) {
+TEST_F(PhysicsContacts, NoCallbackReachesADisabledOrDestroyedComponent) {
     CreateFloor();
     Rigidbody* box = CreateBox({0, 0.5f, 0});
     Listener* off = Listen(box->gameObject(), "off");
@@ -180,7 +180,7 @@ TEST_F(Contacts, NoCallbackReachesADisabledOrDestroyedComponent) {
     EXPECT_EQ(on->enters, 2);
 }
 
-TEST_F(Contacts, LayerMatrixLetsLayersPassThroughEachOther) {
+TEST_F(PhysicsContacts, LayerMatrixLetsLayersPassThroughEachOther) {
     CreateFloor(0, 3);
     Rigidbody* box = CreateBox({0, 1, 0});
     box->gameObject()->SetLayer(9);

@@ -6,7 +6,7 @@
 namespace physics_test {
 namespace {
 
-using Joints = PhysicsFixture;
+using PhysicsJoints = PhysicsFixture;
 
 class BreakCounter final : public Component {
     RIGSMITH_COMPONENT(BreakCounter)
@@ -27,7 +27,7 @@ HingeJoint* WorldHinge(Rigidbody*& body, const Vec3& pos = Vec3(0, 5, 0)) {
     return hinge;
 }
 
-TEST_F(Joints, HingeAngleReadsTheOwnBodysTurnAboutTheAxis) {
+TEST_F(PhysicsJoints, HingeAngleReadsTheOwnBodysTurnAboutTheAxis) {
     Rigidbody* body;
     HingeJoint* hinge = WorldHinge(body);
     Step();
@@ -43,7 +43,7 @@ TEST_F(Joints, HingeAngleReadsTheOwnBodysTurnAboutTheAxis) {
     EXPECT_NEAR(hinge->velocity(), Mathf::Rad2Deg, 1e-3f);
 }
 
-TEST_F(Joints, HingeMotorAcceleratesAtItsTorqueThenHoldsTheTarget) {
+TEST_F(PhysicsJoints, HingeMotorAcceleratesAtItsTorqueThenHoldsTheTarget) {
     Rigidbody* body;
     HingeJoint* hinge = WorldHinge(body);
     hinge->useMotor = true;
@@ -71,7 +71,7 @@ TEST_F(Joints, HingeMotorAcceleratesAtItsTorqueThenHoldsTheTarget) {
     EXPECT_NEAR(hinge->velocity(), 90, 0.5f);
 }
 
-TEST_F(Joints, HingeSpringSettlesAtItsTargetWithTheRightSign) {
+TEST_F(PhysicsJoints, HingeSpringSettlesAtItsTargetWithTheRightSign) {
     for (float target : {30.0f, -60.0f}) {
         SCOPED_TRACE(target);
         Rigidbody* body;
@@ -96,7 +96,7 @@ TEST_F(Joints, HingeSpringSettlesAtItsTargetWithTheRightSign) {
     }
 }
 
-TEST_F(Joints, HingeLimitsStopTheMotor) {
+TEST_F(PhysicsJoints, HingeLimitsStopTheMotor) {
     Rigidbody* body;
     HingeJoint* hinge = WorldHinge(body);
     hinge->useMotor = true;
@@ -110,7 +110,7 @@ TEST_F(Joints, HingeLimitsStopTheMotor) {
     EXPECT_NEAR(hinge->angle(), -20, 2);
 }
 
-TEST_F(Joints, SpringJointPullsOnlyOutsideItsRange) {
+TEST_F(PhysicsJoints, SpringJointPullsOnlyOutsideItsRange) {
     // Anchored to the world at the origin; the body's own anchor is its centre.
     struct Case {
         float start;     // distance along x
@@ -149,7 +149,7 @@ TEST_F(Joints, SpringJointPullsOnlyOutsideItsRange) {
     EXPECT_NEAR(sj->currentDistance(), 2 + 2 * 9.81f / 100, 2e-3f);
 }
 
-TEST_F(Joints, ConfigurableDriveSettlesTheOwnBodyAtMinusTheTarget) {
+TEST_F(PhysicsJoints, ConfigurableDriveSettlesTheOwnBodyAtMinusTheTarget) {
     Rigidbody* body = CreateFreeBox({0, 5, 0});
     auto* cj = body->gameObject()->AddComponent<ConfigurableJoint>();
     cj->axis = {0, 0, 1};  // the joint's x is world z here
@@ -176,7 +176,7 @@ TEST_F(Joints, ConfigurableDriveSettlesTheOwnBodyAtMinusTheTarget) {
     EXPECT_NEAR(body->velocity().z, -2 * kDt, 1e-3f);
 }
 
-TEST_F(Joints, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
+TEST_F(PhysicsJoints, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
     struct Case {
         float breakForce;
         bool breaks;
@@ -208,7 +208,7 @@ TEST_F(Joints, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
     }
 }
 
-TEST_F(Joints, FixedJointBetweenBodiesLocksTheirPoseAndSkipsTheirContacts) {
+TEST_F(PhysicsJoints, FixedJointBetweenBodiesLocksTheirPoseAndSkipsTheirContacts) {
     CreateFloor();
     Rigidbody* a = CreateBox({0, 0.5f, 0});
     Rigidbody* b = CreateBox({0.9f, 0.5f, 0});  // overlapping: without the joint they would fly apart

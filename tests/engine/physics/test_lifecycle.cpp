@@ -7,7 +7,7 @@
 namespace physics_test {
 namespace {
 
-using Lifecycle = PhysicsFixture;
+using PhysicsLifecycle = PhysicsFixture;
 
 // A machine of three blocks: two joined by a fixed joint and a hinge, plus a static floor.
 GameObject* Machine() {
@@ -32,7 +32,7 @@ GameObject* Machine() {
     return root;
 }
 
-TEST_F(Lifecycle, DestroyDeactivateAndShutdownLeaveNoBulletObjects) {
+TEST_F(PhysicsLifecycle, DestroyDeactivateAndShutdownLeaveNoBulletObjects) {
     CreateFloor();
     GameObject* m = Machine();
     Step(2);
@@ -67,7 +67,7 @@ TEST_F(Lifecycle, DestroyDeactivateAndShutdownLeaveNoBulletObjects) {
     EXPECT_EQ(world->bulletConstraintCount(), 0);
 }
 
-TEST_F(Lifecycle, AWorldThatGoesFirstReleasesItsComponents) {
+TEST_F(PhysicsLifecycle, AWorldThatGoesFirstReleasesItsComponents) {
     Machine();
     Step();
     world.reset();  // components still alive: they must not touch the freed world
@@ -78,7 +78,7 @@ TEST_F(Lifecycle, AWorldThatGoesFirstReleasesItsComponents) {
     EXPECT_EQ(world->bulletConstraintCount(), 2);
 }
 
-TEST_F(Lifecycle, InstantiateCopiesEveryReflectedSettingAndRemapsTheConnectedBody) {
+TEST_F(PhysicsLifecycle, InstantiateCopiesEveryReflectedSettingAndRemapsTheConnectedBody) {
     GameObject* src = Machine();
     auto* hinge = src->transform()->Find("A")->gameObject()->GetComponent<HingeJoint>();
     hinge->useLimits = true;
@@ -103,7 +103,7 @@ TEST_F(Lifecycle, InstantiateCopiesEveryReflectedSettingAndRemapsTheConnectedBod
     EXPECT_EQ(world->bulletConstraintCount(), 4);
 }
 
-TEST_F(Lifecycle, TemplatesSetEveryJointSettingByName) {
+TEST_F(PhysicsLifecycle, TemplatesSetEveryJointSettingByName) {
     GameObject* go = GameObject::Create("Piston");
     auto* cj = go->AddComponent<ConfigurableJoint>();
     const Json fields = Json::parse(R"({
@@ -126,7 +126,7 @@ TEST_F(Lifecycle, TemplatesSetEveryJointSettingByName) {
     EXPECT_EQ(saved["breakForce"], "Infinity");
 }
 
-TEST_F(Lifecycle, AJointAddsTheBodyItNeeds) {
+TEST_F(PhysicsLifecycle, AJointAddsTheBodyItNeeds) {
     GameObject* go = GameObject::Create("Lonely");
     go->AddComponent<SpringJoint>();
     EXPECT_NE(go->GetComponent<Rigidbody>(), nullptr);

@@ -6,7 +6,7 @@
 namespace physics_test {
 namespace {
 
-struct Queries : PhysicsFixture {
+struct PhysicsQueries : PhysicsFixture {
     GameObject* near_ = nullptr;
     GameObject* far_ = nullptr;
     GameObject* zone_ = nullptr;
@@ -37,7 +37,7 @@ struct Queries : PhysicsFixture {
     }
 };
 
-TEST_F(Queries, RaycastFindsTheClosestHitInTheMask) {
+TEST_F(PhysicsQueries, RaycastFindsTheClosestHitInTheMask) {
     struct Case {
         int mask;
         bool triggers;
@@ -77,7 +77,7 @@ TEST_F(Queries, RaycastFindsTheClosestHitInTheMask) {
     EXPECT_LT(all[1].distance, all[2].distance);
 }
 
-TEST_F(Queries, OverlapsReturnWhatTouchesOrLiesInside) {
+TEST_F(PhysicsQueries, OverlapsReturnWhatTouchesOrLiesInside) {
     using Names_ = std::vector<std::string>;
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 7.5f}, 2.0f)), (Names_{"Far", "Near"}));  // touching both faces
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 7.5f}, 1.9f)), Names_{});
@@ -90,7 +90,7 @@ TEST_F(Queries, OverlapsReturnWhatTouchesOrLiesInside) {
     EXPECT_EQ(Names(Physics::OverlapBox({2, 0, 5}, {0.1f, 0.1f, 2})), Names_{});
 }
 
-TEST_F(Queries, BoxSweepsReportInitialOverlapsAtDistanceZero) {
+TEST_F(PhysicsQueries, BoxSweepsReportInitialOverlapsAtDistanceZero) {
     // Starting inside Near, sweeping forwards 20.
     auto hits = Physics::BoxCastAll({0, 0, 5}, Vec3(0.25f), {0, 0, 1}, QuatIdentity(), 20);
     ASSERT_EQ(hits.size(), 3u);
@@ -110,7 +110,7 @@ TEST_F(Queries, BoxSweepsReportInitialOverlapsAtDistanceZero) {
     EXPECT_FALSE(Physics::BoxCast({0, 0, 0}, Vec3(0.25f), {0, 0, 1}, hit, QuatIdentity(), 1));
 }
 
-TEST_F(Queries, QueriesSeeTransformsMovedByCodeAtOnce) {
+TEST_F(PhysicsQueries, QueriesSeeTransformsMovedByCodeAtOnce) {
     near_->transform()->SetPosition({0, 0, 2});
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit));
