@@ -72,7 +72,9 @@ bool ConnectionPoints::CollisionCheck() {
     if (building && building->GetModeGame() != 0) return p.y < -4.5f;
 
     const Vec3 centre = correctPos ? correctPos->position() : p;
-    if (!Physics::OverlapBox(centre, sizeDraw, transform()->rotation()).empty()) return true;
+    // The gizmo's buttons (layer 11) stand around the selected block; they are no obstacle.
+    constexpr int kObstacles = ~(1 << Building::kGizmoLayer);
+    if (!Physics::OverlapBox(centre, sizeDraw, transform()->rotation(), kObstacles).empty()) return true;
     // The bounds belong to the space; the slack only absorbs the rounding of points reached through rotated
     // blocks (a stack's fifth block lands at 4.5000005, not 4.5).
     constexpr float kSlack = 1e-4f;

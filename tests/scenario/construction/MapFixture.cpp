@@ -7,6 +7,7 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "game/construction/Collaborators.h"
 
 using namespace engine;
 
@@ -98,6 +99,8 @@ void MapScene::PressSpace() {
 }
 
 void MapScene::LookFrom(const Vec3& eye, const Vec3& target) {
+    // A fixed view: the orbit camera would slide the camera back onto its rig.
+    if (auto* orbit = building()->GetComponent<game::CameraOrbitApi>()) orbit->SetEnabled(false);
     Transform* cam = Camera::Main()->transform();
     cam->SetPosition(eye);
     cam->SetRotation(LookRotation(target - eye));

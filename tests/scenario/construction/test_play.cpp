@@ -200,7 +200,7 @@ TEST_F(PlayMap, EveryThirdStopAsksForAnInterstitial) {
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 1, 2}));
     EXPECT_EQ(ui()->GetReplaceGame(), 0);
     Seconds(3.2f);  // the advert check prepares the next one
-    EXPECT_EQ(ads->prepared, 2);  // one check after each interstitial
+    EXPECT_EQ(ads->prepared, 3);  // the game screen's check at start, then one after each interstitial
     game::AdvertisingApi::AdsBuild = nullptr;
 }
 
