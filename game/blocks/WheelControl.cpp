@@ -12,7 +12,9 @@
 namespace game {
 
 bool IsMountedReversed(const engine::Quat& rotation) {
-    return (engine::Inverse(rotation) * engine::Vec::right).x < 0;
+    // A block turned a quarter round (on a front or back face) has an x component of zero that rounding makes
+    // +-1e-8; it must not decide the direction by the sign of that noise.
+    return (engine::Inverse(rotation) * engine::Vec::right).x < -kMountingTolerance;
 }
 
 void WheelControl::Reflect(engine::Reflector& r) {

@@ -233,6 +233,23 @@ TEST_F(Blocks, MirroredWheelsGetOppositeFlagsAndOppositeMotors) {
     EXPECT_LT(Hinge(right)->motor.targetVelocity, -400);
 }
 
+TEST(MountingDirection, ByTheWorldXAxisInTheBlockFrame) {
+    struct Row {
+        engine::Vec3 euler;
+        bool reversed;
+    };
+    // Quarter turns (a block on a front or back face) leave the x component at rounding noise: never reversed.
+    const std::vector<Row> rows = {
+        {{0, 0, 0}, false},   {{0, 180, 0}, true},   {{0, 90, 0}, false},   {{0, 270, 0}, false},
+        {{0, -90, 0}, false}, {{0, 91, 0}, true},    {{0, 89, 0}, false},   {{0, 0, 90}, false},
+        {{0, 0, 180}, true},  {{90, 180, 0}, true},  {{0, 90, 90}, false},  {{180, 0, 0}, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.euler.x << "," << r.euler.y << "," << r.euler.z);
+        EXPECT_EQ(IsMountedReversed(engine::Euler(r.euler.x, r.euler.y, r.euler.z)), r.reversed);
+    }
+}
+
 TEST_F(Blocks, WheelMountingDirectionFollowsTheBlockUntilPlaced) {
     auto* w = MakeBlock<WheelControl>();
     engine::Transform* arrow = w->directionRotation->transform();
@@ -271,7 +288,9 @@ TEST_F(Blocks, LoadedWheelKeepsItsStoredDirection) {
     SaveLoadData::SetReverceBlock(w->transform(), true);
     EXPECT_TRUE(w->installed);
     EXPECT_TRUE(w->GetReverse());
-    EXPECT_NEAR(w->directionRotation->transform()->localEulerAngles().x, 180, 1e-3f);
+    // Euler triples do not round-trip at x = 180, so compare rotations: world z turned to 180, then local x
+    // flipped to 180.
+    EXPECT_TRUE(engine::SameRotation(w->directionRotation->transform()->localRotation(), engine::Euler(180, 0, 180)));
     w->transform()->SetPosition({5, 0, 0});
     w->Update();
     EXPECT_TRUE(w->GetReverse());
@@ -435,7 +454,7 @@ TEST_F(Blocks, SteeringMountingDirection) {
     s->transform()->SetPosition({1, 0, 0});
     s->Update();
     EXPECT_TRUE(s->reverse);
-    EXPECT_NEAR(s->directionRotation->transform()->localEulerAngles().x, 180, 1e-3f);
+    EXPECT_TRUE(engine::SameRotation(s->directionRotation->transform()->localRotation(), engine::Euler(180, 0, 0)));
     s->GetComponent<engine::Collider>()->SetEnabled(true);
     s->transform()->SetRotation(engine::QuatIdentity());
     s->transform()->SetPosition({2, 0, 0});

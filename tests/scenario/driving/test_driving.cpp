@@ -1,15 +1,23 @@
-// A machine built in the sandbox with the real block templates, driven with the control buttons.
+// A machine built in the sandbox with the real block templates, driven with the control buttons and keys.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <iostream>
+#include <string>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/Input.h"
+#include "engine/ui/Image.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
+#include "game/construction/Collaborators.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
+#include "game/input/VirtualJoystick.h"
 #include "tests/scenario/construction/MapFixture.h"
 
 using namespace game;
@@ -28,6 +36,14 @@ protected:
     Vec3 CorePos() const { return core()->transform()->position(); }
     Vec3 Centre(ConnectionPoints* b) const { return b->correctPos->position(); }
 
+    // The sandbox as the game runs it: the options component gives the physics world 50 solver iterations at
+    // start-up.
+    void StartSandbox() {
+        StartMap("sandbox");
+        engine::Physics::SetDefaultSolverIterations(50);
+        ASSERT_NE(ctrl(), nullptr) << "the scene places the control input";
+    }
+
     // As the settings panel does it: the block describes itself, the player edits, the record goes back.
     static void Bind(BlockControl* c, TypeControl first, TypeControl second) {
         NumParametersInput p = c->DescribeSettings();
@@ -36,39 +52,50 @@ protected:
         c->SetSettingBlock(p);
     }
 
-    WheelControl* Wheel(const char* name, const Vec3& face) {
+    // As the player does it: turn the view to the face first, so the pointer ray meets that face and not the
+    // one in front of it.
+    ConnectionPoints* Place(const std::string& name, const Vec3& face, const Vec3& outward) {
+        LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);
         ConnectionPoints* b = PlaceBlock(name, face);
         EXPECT_NE(b, nullptr) << name << " at " << face.x << "," << face.y << "," << face.z;
-        return b ? b->GetComponent<WheelControl>() : nullptr;
+        return b;
     }
 
     // Cabin, a block behind and one in front (or a steering hinge and an axle block in front), a wheel on
     // each side of the front and the back block.
-    Car Build(const char* wheel, bool steering) {
+    Car Build(const std::string& backWheel, const std::string& frontWheel, bool steering) {
         Car car;
         const Vec3 c = CorePos();
-        ConnectionPoints* back = PlaceBlock("Small_wooden_block", c + Vec3(0, 0, -0.5f));
-        EXPECT_NE(back, nullptr);
+        const Vec3 ahead(0, 0, 1), left(-1, 0, 0), right(1, 0, 0);
+        ConnectionPoints* back = Place("Small_wooden_block", c - ahead * 0.49f, -ahead);
         ConnectionPoints* front = nullptr;
         if (steering) {
-            ConnectionPoints* h = PlaceBlock("Steering_hinge", c + Vec3(0, 0, 0.5f));
-            EXPECT_NE(h, nullptr);
+            ConnectionPoints* h = Place("Steering_hinge", c + ahead * 0.49f, ahead);
             if (!h) return car;
             car.hinge = h->GetComponent<SteeringHinge>();
-            front = PlaceBlock("Small_wooden_block", c + Vec3(0, 0, 1.0f));
+            EXPECT_NE(car.hinge, nullptr);
+            front = Place("Small_wooden_block", c + ahead * 0.99f, ahead);
         } else {
-            front = PlaceBlock("Small_wooden_block", c + Vec3(0, 0, 0.5f));
+            front = Place("Small_wooden_block", c + ahead * 0.49f, ahead);
         }
-        EXPECT_NE(front, nullptr);
         if (!back || !front) return car;
         for (ConnectionPoints* b : {back, front})
-            for (float side : {-0.5f, 0.5f})
-                if (WheelControl* w = Wheel(wheel, Centre(b) + Vec3(side, 0, 0))) car.wheels.push_back(w);
+            for (const Vec3& side : {left, right}) {
+                ConnectionPoints* w = Place(b == back ? backWheel : frontWheel, Centre(b) + side * 0.49f, side);
+                if (!w) continue;
+                EXPECT_LT(engine::Distance(w->transform()->position(), Centre(b) + side * 0.5f), 1e-3f)
+                    << "the wheel stands on the face it was dropped on";
+                if (auto* wc = w->GetComponent<WheelControl>()) car.wheels.push_back(wc);
+            }
         EXPECT_EQ(car.wheels.size(), 4u);
         for (WheelControl* w : car.wheels) Bind(w, TypeControl::btnForward, TypeControl::btnBack);
         if (car.hinge) Bind(car.hinge, TypeControl::btnLeft, TypeControl::btnRight);
+        LookFrom(c + Vec3(7, 6, -9), c);
+        // The views above were fixed ones; in play the orbit camera follows the machine again.
+        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(true);
         return car;
     }
+    Car Build(const std::string& wheel, bool steering = false) { return Build(wheel, wheel, steering); }
 
     void Hold(TypeControl t, bool down) {
         ButtonInput* b = ctrl()->ButtonUse[ToInt(t) - 1].Get();
@@ -92,47 +119,89 @@ protected:
 
 }  // namespace
 
-TEST_F(Driving, MirroredWheelsGetOppositeReverseFlags) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr) << "the scene places the control input";
-    Car car = Build("Motor_wheel", false);
-    ASSERT_EQ(car.wheels.size(), 4u);
-    for (WheelControl* w : car.wheels) {
-        const bool onRight = w->transform()->position().x > CorePos().x;
-        EXPECT_EQ(w->GetReverse(), onRight);
-        EXPECT_TRUE(w->installed);
+TEST_F(Driving, TheMapSceneWiresTheControlInput) {
+    engine::LogCapture log;
+    StartSandbox();
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.message.find("ControlInput"), std::string::npos) << line.tag << ": " << line.message;
+    const ButtonPC keys[] = {ButtonPC::Up, ButtonPC::Down, ButtonPC::Left, ButtonPC::Right,
+                             ButtonPC::W,  ButtonPC::S,    ButtonPC::A,    ButtonPC::D};
+    for (size_t i = 0; i < 8; ++i) {
+        ASSERT_NE(ctrl()->ButtonUse[i].Get(), nullptr) << i;
+        EXPECT_EQ(ctrl()->ButtonUse[i]->buttonPC, keys[i]) << i;
     }
+    const VirtualJoystick* move = ctrl()->MoveJoystick.Get();
+    const VirtualJoystick* turn = ctrl()->RotationJoystick.Get();
+    ASSERT_TRUE(move && turn);
+    EXPECT_FALSE(move->Rotation);
+    EXPECT_TRUE(move->ImageRadiusMovePoint && move->ImageMovePoint) << "the move stick has a background and a knob";
+    EXPECT_TRUE(turn->Rotation);
+    EXPECT_TRUE(turn->ImageRadiusMovePoint);
+}
+
+TEST_F(Driving, MirroredWheelsGetOppositeReverseFlags) {
+    StartSandbox();
+    Car car = Build("Motor_wheel");
+    ASSERT_EQ(car.wheels.size(), 4u);
+    auto onRight = [&](WheelControl* w) { return w->transform()->position().x > CorePos().x; };
+    for (WheelControl* w : car.wheels) EXPECT_EQ(w->GetReverse(), onRight(w));
+    // Play moves the placed blocks: the direction is settled then and never follows the rolling wheel. The up
+    // arrow is the forward button's key on desktop.
+    Start();
+    const Vec3 p0 = CorePos();
+    engine::Input::InjectKey(engine::KeyCode::UpArrow, true);
+    Seconds(1);
+    for (WheelControl* w : car.wheels) {
+        EXPECT_TRUE(w->installed);
+        EXPECT_EQ(w->GetReverse(), onRight(w));
+        EXPECT_EQ(w->inputMove, onRight(w) ? -1.0f : 1.0f) << "one forward press, opposite joint directions";
+    }
+    engine::Input::InjectKey(engine::KeyCode::UpArrow, false);
+    EXPECT_GT(CorePos().z - p0.z, 1.0f);
 }
 
 TEST_F(Driving, FourWheelCarDrivesForwardAndBrakes) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr);
-    Car car = Build("Motor_wheel", false);
-    ASSERT_EQ(car.wheels.size(), 4u);
-    Start();
-    const Vec3 p0 = CorePos();
-    Hold(TypeControl::btnForward, true);
-    Seconds(3);
-    const Vec3 p1 = CorePos();
-    Hold(TypeControl::btnForward, false);
-    const float driven = p1.z - p0.z;
-    std::cout << "[ driving ] forward held 3 s: " << driven << " m along +z, " << std::fabs(p1.x - p0.x)
-              << " m sideways" << std::endl;
-    RecordProperty("distance_3s_m", std::to_string(driven));
-    EXPECT_GT(driven, 5.0f);
-    EXPECT_LT(std::fabs(p1.x - p0.x), 0.25f * driven);
+    struct Row {
+        const char* back;
+        const char* front;
+    };
+    for (const Row& r : {Row{"Motor_wheel", "Motor_wheel"}, Row{"Motor_wheel_half", "Motor_wheel_half"},
+                         Row{"Motor_wheel", "Free_wheel"}}) {
+        SCOPED_TRACE(std::string(r.back) + " behind, " + r.front + " in front");
+        StartSandbox();
+        Car car = Build(r.back, r.front, false);
+        ASSERT_EQ(car.wheels.size(), 4u);
+        Start();
+        const Vec3 p0 = CorePos();
+        const float yaw0 = Yaw(core()->transform());
+        Hold(TypeControl::btnForward, true);
+        Seconds(3);
+        const Vec3 p1 = CorePos();
+        Hold(TypeControl::btnForward, false);
+        const float driven = p1.z - p0.z;
+        const float turned = engine::Mathf::DeltaAngle(yaw0, Yaw(core()->transform()));
+        std::cout << "[ driving ] " << r.back << " / " << r.front << ", forward held 3 s: " << driven
+                  << " m along +z, " << std::fabs(p1.x - p0.x) << " m sideways, heading " << turned << " deg"
+                  << std::endl;
+        RecordProperty(std::string("distance_3s_m_") + r.back + "_" + r.front, std::to_string(driven));
+        EXPECT_GT(driven, 5.0f);
+        EXPECT_LT(std::fabs(p1.x - p0.x), 0.05f * driven) << "roughly straight";
+        EXPECT_LT(std::fabs(turned), 8.0f);
 
-    // autoBrake: released, the motors hold the wheels at rest.
-    Seconds(1.5f);
-    const Vec3 p2 = CorePos();
-    Seconds(1);
-    EXPECT_LT(engine::Distance(CorePos(), p2), 0.15f);
+        // autoBrake: released, the motors brake the wheels to rest and hold them there (rear brakes alone take
+        // longer).
+        Seconds(3);
+        const Vec3 p2 = CorePos();
+        std::cout << "[ driving ] came to rest " << p2.z - p1.z << " m after the release" << std::endl;
+        Seconds(1);
+        EXPECT_LT(engine::Distance(CorePos(), p2), 0.15f);
+        TearDown();
+    }
 }
 
 TEST_F(Driving, WithoutAutoBrakeTheCarRollsOn) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr);
-    Car car = Build("Motor_wheel", false);
+    StartSandbox();
+    Car car = Build("Motor_wheel");
     ASSERT_EQ(car.wheels.size(), 4u);
     for (WheelControl* w : car.wheels) w->autoBrake = false;
     Start();
@@ -145,12 +214,12 @@ TEST_F(Driving, WithoutAutoBrakeTheCarRollsOn) {
     const float rolled = CorePos().z - p.z;
     std::cout << "[ driving ] rolling freely for 1 s after release: " << rolled << " m" << std::endl;
     EXPECT_GT(rolled, 1.0f);
+    for (WheelControl* w : car.wheels) EXPECT_EQ(w->GetComponent<engine::HingeJoint>()->motor.force, 0);
 }
 
 TEST_F(Driving, ToggleModeLatches) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr);
-    Car car = Build("Motor_wheel", false);
+    StartSandbox();
+    Car car = Build("Motor_wheel");
     ASSERT_EQ(car.wheels.size(), 4u);
     for (WheelControl* w : car.wheels) w->modeOn = true;
     Start();
@@ -174,9 +243,8 @@ TEST_F(Driving, ToggleModeLatches) {
 }
 
 TEST_F(Driving, BlocksOfAnotherControlSetGetNoInput) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr);
-    Car car = Build("Motor_wheel", false);
+    StartSandbox();
+    Car car = Build("Motor_wheel");
     ASSERT_EQ(car.wheels.size(), 4u);
     for (WheelControl* w : car.wheels) {
         NumParametersInput p = w->DescribeSettings();
@@ -197,11 +265,11 @@ TEST_F(Driving, BlocksOfAnotherControlSetGetNoInput) {
 }
 
 TEST_F(Driving, SteeringHingeTurnsTheCar) {
-    StartMap("sandbox");
-    ASSERT_NE(ctrl(), nullptr);
+    StartSandbox();
     Car car = Build("Motor_wheel_half", true);
     ASSERT_NE(car.hinge, nullptr);
     ASSERT_EQ(car.wheels.size(), 4u);
+    EXPECT_FALSE(car.hinge->GetReverse()) << "a hinge on the front face keeps left and right";
     Start();
     const float yaw0 = Yaw(core()->transform());
     Hold(TypeControl::btnForward, true);
@@ -211,4 +279,12 @@ TEST_F(Driving, SteeringHingeTurnsTheCar) {
     const float turned = engine::Mathf::DeltaAngle(yaw0, Yaw(core()->transform()));
     std::cout << "[ driving ] forward and left held 3 s: heading turned " << turned << " degrees" << std::endl;
     EXPECT_LT(turned, -15.0f) << "a left press turns the machine to the left (towards -x)";
+    // Let go with self-centring on: the hinge comes back and the car runs straight again.
+    car.hinge->autoLeveling = true;
+    Hold(TypeControl::btnLeft, false);
+    Seconds(1);
+    EXPECT_EQ(car.hinge->curAngle, 0);
+    const float yaw1 = Yaw(core()->transform());
+    Seconds(1);
+    EXPECT_LT(std::fabs(engine::Mathf::DeltaAngle(yaw1, Yaw(core()->transform()))), 5.0f);
 }
