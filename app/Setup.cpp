@@ -27,6 +27,10 @@ void RegisterEverything() {
                                else if (!o.mode.empty())
                                    engine::Log::Warning("App", "unknown --mode " + o.mode +
                                                                    "; use campaign or sandbox");
+                               // Until the menu exists nobody has chosen a mode on a first start: the game
+                               // opens on the free map.
+                               else if (o.scene == "Map" && !game::PlayerPrefsSafe::HasKey(std::string(game::keys::modeGame)))
+                                   game::PlayerPrefsSafe::SetInt(std::string(game::keys::modeGame), 1);
                                if (!o.lang.empty() && !game::Localization::StoreLangCode(o.lang))
                                    engine::Log::Warning("App", "unknown --lang " + o.lang +
                                                                    "; use en, ru, pt, ja or fr");
