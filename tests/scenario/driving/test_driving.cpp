@@ -65,6 +65,8 @@ protected:
     // each side of the front and the back block.
     Car Build(const std::string& backWheel, const std::string& frontWheel, bool steering) {
         Car car;
+        // Fixed views, one per face, instead of orbiting there.
+        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
         const Vec3 c = CorePos();
         const Vec3 ahead(0, 0, 1), left(-1, 0, 0), right(1, 0, 0);
         ConnectionPoints* back = Place("Small_wooden_block", c - ahead * 0.49f, -ahead);
