@@ -12,6 +12,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
 #include "game/construction/Collaborators.h"
@@ -220,23 +221,36 @@ TEST_F(Driving, WithoutAutoBrakeTheCarRollsOn) {
 }
 
 TEST_F(Driving, ToggleModeLatches) {
+    // The touch build, the forward button tapped on the screen.
+    struct TouchBuild {
+        TouchBuild() { ButtonInput::keyboardPlatformOverride = 0; }
+        ~TouchBuild() { ButtonInput::keyboardPlatformOverride = -1; }
+    } touch;
     StartSandbox();
     Car car = Build("Motor_wheel");
     ASSERT_EQ(car.wheels.size(), 4u);
     for (WheelControl* w : car.wheels) w->modeOn = true;
     Start();
+    ButtonInput* forward = ctrl()->ButtonUse[ToInt(TypeControl::btnForward) - 1].Get();
+    auto* rect = forward->GetComponent<engine::RectTransform>();
+    ASSERT_TRUE(rect && forward->gameObject()->activeInHierarchy()) << "play shows the control buttons";
+    auto tap = [&] {
+        const engine::Vec2 at = rect->GetWorldRect().center();
+        engine::Input::InjectPointer(engine::PointerAction::Down, at);
+        Frames(2);
+        EXPECT_EQ(forward->GetInput(), 1) << "held under the finger";
+        engine::Input::InjectPointer(engine::PointerAction::Up, at);
+        Frames(1);
+        EXPECT_EQ(forward->GetInput(), 0);
+    };
     const Vec3 p0 = CorePos();
-    Hold(TypeControl::btnForward, true);
-    Frames(2);
-    Hold(TypeControl::btnForward, false);
+    tap();
     Seconds(2);  // nothing held: the press keeps it going
     const Vec3 p1 = CorePos();
     EXPECT_GT(p1.z - p0.z, 2.0f);
     for (WheelControl* w : car.wheels) EXPECT_EQ(std::fabs(w->inputMove), 1.0f);
-    // A second press releases the latch and the brakes stop the car.
-    Hold(TypeControl::btnForward, true);
-    Frames(2);
-    Hold(TypeControl::btnForward, false);
+    // A second tap releases the latch and the brakes stop the car.
+    tap();
     Seconds(2);
     for (WheelControl* w : car.wheels) EXPECT_EQ(w->inputMove, 0.0f);
     const Vec3 p2 = CorePos();
