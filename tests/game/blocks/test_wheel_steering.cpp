@@ -248,6 +248,10 @@ TEST(MountingDirection, ByTheWorldXAxisInTheBlockFrame) {
         SCOPED_TRACE(testing::Message() << r.euler.x << "," << r.euler.y << "," << r.euler.z);
         EXPECT_EQ(IsMountedReversed(engine::Euler(r.euler.x, r.euler.y, r.euler.z)), r.reversed);
     }
+    // A block on the front face of a block on the core's right side: the turns compound to a quarter turn
+    // whose x component rounds to -1.2e-7.
+    EXPECT_FALSE(IsMountedReversed(engine::Euler(0, 180, 0) * engine::Euler(0, 270, 0)));
+    EXPECT_FALSE(IsMountedReversed(engine::Euler(0, 90, 0) * engine::Euler(0, 180, 0) * engine::Euler(0, 180, 0)));
 }
 
 TEST_F(Blocks, WheelMountingDirectionFollowsTheBlockUntilPlaced) {
