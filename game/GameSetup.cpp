@@ -1,6 +1,9 @@
 #include "game/GameSetup.h"
 
+#include "engine/app/App.h"
+#include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
+#include "engine/physics/Physics.h"
 #include "game/blocks/FlyingControl.h"
 #include "game/blocks/MechanicalControl.h"
 #include "game/blocks/Spring.h"
@@ -9,6 +12,8 @@
 #include "game/blocks/WheelControl.h"
 #include "game/construction/Building.h"
 #include "game/construction/ConnectionPoints.h"
+#include "game/foundations/PlayerPrefsSafe.h"
+#include "game/foundations/PrefKeys.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
@@ -37,5 +42,34 @@ void RegisterGameComponents() {
     RegisterGameScreen();
     RegisterLocalization();
 }
+
+namespace {
+
+// Every machine is jointed for this many solver iterations; fewer let long machines sag and motors lag. The
+// options component sets it again once it exists.
+constexpr int kSolverIterations = 50;
+
+bool StartGame(engine::App& app) {
+    using engine::Log;
+    engine::Physics::SetDefaultSolverIterations(kSolverIterations);
+    const engine::AppOptions& o = app.options();
+    const std::string modeKey(keys::modeGame);
+    if (o.mode == "campaign" || o.mode == "sandbox") {
+        PlayerPrefsSafe::SetInt(modeKey, o.mode == "sandbox" ? 1 : 0);
+    } else if (!o.mode.empty()) {
+        Log::Warning("App", "unknown --mode " + o.mode + "; use campaign or sandbox");
+    } else if (o.scene == "Map" && !PlayerPrefsSafe::HasKey(modeKey)) {
+        // Until the menu exists nobody has chosen a mode on a first start: the game opens on the free map.
+        PlayerPrefsSafe::SetInt(modeKey, 1);
+    }
+    if (!o.lang.empty() && !Localization::StoreLangCode(o.lang))
+        Log::Warning("App", "unknown --lang " + o.lang + "; use en, ru, pt, ja or fr");
+    if (o.level >= 0) PlayerPrefsSafe::SetInt(std::string(keys::mission), o.level);
+    return true;
+}
+
+}  // namespace
+
+void RegisterGameLayer() { engine::App::AddLayer({"game", StartGame, {}, 1000}); }
 
 }  // namespace game

@@ -14,9 +14,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
 #include "engine/resources/Resources.h"
-#ifdef RIGSMITH_RENDER_WITH_PHYSICS
 #include "engine/physics/Collider.h"
-#endif
 
 namespace engine {
 
@@ -42,7 +40,6 @@ void InstallLoaders() {
         t->pixels = s->pixels;
         return t;
     };
-#ifdef RIGSMITH_RENDER_WITH_PHYSICS
     // Mesh colliders take the hull of the drawn mesh, in the object's own space.
     MeshCollider::pointsProvider = [](GameObject* go) {
         std::vector<Vec3> points;
@@ -50,7 +47,6 @@ void InstallLoaders() {
             if (auto mesh = f->sharedMesh()) points = mesh->vertices;
         return points;
     };
-#endif
 }
 
 }  // namespace
