@@ -508,7 +508,7 @@ private:
         Material* m = item.material;
         if (m != lastMat) {
             lastMat = m;
-            glUniform4f(u_[kColor], m->color.r, m->color.g, m->color.b, m->color.a);
+            glUniform4f(u_[kColor], m->color.r, m->color.g, m->color.b, m->color.a * m->opacity);
             const auto& tex = m->mainTexture();
             glBindTexture(GL_TEXTURE_2D, TextureOf(tex.get()));
             glUniform1i(u_[kTexMode], tex && tex->format == Texture::Format::R8 ? 1 : 0);

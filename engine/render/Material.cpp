@@ -45,7 +45,7 @@ std::shared_ptr<Material> Material::FromJson(const std::string& name, const std:
     for (auto& [key, value] : j.items()) {
         if (key == "_Color") fields["color"] = value;
         else if (key == "_MainTex") fields["texture"] = value;
-        else if (key == "unlit" || key == "transparent" || key == "renderQueue") fields[key] = value;
+        else if (key == "unlit" || key == "transparent" || key == "renderQueue" || key == "opacity") fields[key] = value;
         else if (key != "name") Log::Warning("Material", "material \"" + name + "\": unknown key \"" + key + "\"");
     }
     std::string problem;
@@ -53,7 +53,7 @@ std::shared_ptr<Material> Material::FromJson(const std::string& name, const std:
         if (problem.empty()) problem = f + ": " + p;
     });
     r("color", m->color)("texture", m->texturePath)("unlit", m->unlit)("transparent", m->transparent)(
-        "renderQueue", m->renderQueue);
+        "renderQueue", m->renderQueue)("opacity", m->opacity);
     if (!problem.empty()) return fail(problem);
     return m;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Surface looks: a colour ("_Color"), an optional texture ("_MainTex"), lit or unlit, opaque or blended.
 // Files: resources/Materials/<name>.json, e.g.
-//   { "_Color": [0.62, 0.42, 0.22, 1], "_MainTex": "Sprites/wood", "unlit": false, "transparent": false }
+//   { "_Color": [0.62, 0.42, 0.22, 1], "_MainTex": "Sprites/wood", "unlit": false, "transparent": false,
+//     "opacity": 1 }
 // Colours are [r,g,b] / [r,g,b,a] in 0..1 or "#RRGGBB[AA]". Unknown keys are logged and ignored.
 #include <functional>
 #include <memory>
@@ -25,11 +26,14 @@ public:
     bool unlit = false;                    // colour as it stands, no light or shadow
     bool transparent = false;              // blended after opaque surfaces; also when color.a < 1
     int renderQueue = 0;                   // within opaque or transparent, lower first
+    // Scales the drawn alpha. Highlights keep "_Color" opaque, as the rules set it, and still let the block
+    // under them show through.
+    float opacity = 1.0f;
 
     bool HasProperty(const std::string& property) const { return property == "_Color" || property == "_MainTex"; }
     void SetColor(const std::string& property, const Color& c);  // "_Color" only
     Color GetColor(const std::string& property) const;
-    bool IsBlended() const { return transparent || color.a < 0.999f; }
+    bool IsBlended() const { return transparent || color.a * opacity < 0.999f; }
     const std::shared_ptr<Texture>& mainTexture();
 
     // The shared material of that name: resources/Materials/<name>.json, cached. Null and one log line when

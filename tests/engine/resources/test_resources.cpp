@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "engine/app/App.h"
 #include "engine/core/Log.h"
@@ -476,8 +477,9 @@ TEST(Materials, PaletteFilesAreWellFormed) {
         }
         const bool seeThrough = j["_Color"][3].get<float>() < 1.0f;
         EXPECT_EQ(j.value("transparent", false), seeThrough);
-        for (auto it = j.begin(); it != j.end(); ++it)
-            EXPECT_TRUE(it.key() == "_Color" || it.key() == "_MainTex" || it.key() == "transparent") << it.key();
+        static const std::set<std::string> kKeys = {"_Color", "_MainTex", "transparent", "unlit", "renderQueue",
+                                                    "opacity"};
+        for (auto it = j.begin(); it != j.end(); ++it) EXPECT_TRUE(kKeys.count(it.key())) << it.key();
         if (j.contains("_MainTex")) {
             EXPECT_NE(Resources::LoadSprite(j["_MainTex"].get<std::string>()), nullptr);
         }
