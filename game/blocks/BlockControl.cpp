@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/physics/Collider.h"
+#include "game/input/ButtonControl.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationText.h"
 
@@ -18,6 +20,49 @@ BlockControl* BlockControl::Find(const engine::GameObject* block) {
     for (auto name : kControlComponentOrder)
         if (auto* c = FindByTypeName<BlockControl>(block, name)) return c;
     return nullptr;
+}
+
+bool BlockControl::TrackMountingDirection(engine::Vec3& lastPos, bool& installed, bool& reverse) {
+    if (installed) return false;
+    engine::Transform* t = transform();
+    const engine::Vec3 pos = t->position();
+    if (pos == lastPos) return false;
+    const auto* col = GetComponent<engine::Collider>();
+    if (col && col->enabled()) {
+        installed = true;
+        return false;
+    }
+    lastPos = pos;
+    reverse = IsMountedReversed(t->rotation());
+    return true;
+}
+
+const ButtonControl* BlockControl::ActiveInput(engine::Ref<ButtonControl>& btnCtrl, bool isWork,
+                                               IdControl idControl) {
+    if (!btnCtrl) btnCtrl = ButtonControl::scr;
+    const ButtonControl* ctrl = btnCtrl.Get();
+    if (!isWork || !ctrl || idControl != ctrl->idControl) return nullptr;
+    return ctrl;
+}
+
+bool IsMountedReversed(const engine::Quat& rotation) {
+    // A block turned a quarter round (on a front or back face) has an x component of zero that rounding makes
+    // +-1e-8; it must not decide the direction by the sign of that noise.
+    return (engine::Inverse(rotation) * engine::Vec::right).x < -kMountingTolerance;
+}
+
+void SetArrowWorldZ(engine::GameObject* arrow, float z) {
+    if (!arrow) return;
+    engine::Transform* t = arrow->transform();
+    const engine::Vec3 e = t->eulerAngles();
+    t->SetEulerAngles({e.x, e.y, z});
+}
+
+void SetArrowReversed(engine::GameObject* arrow, bool reversed) {
+    if (!arrow) return;
+    engine::Transform* t = arrow->transform();
+    const engine::Vec3 l = t->localEulerAngles();
+    t->SetLocalEulerAngles({reversed ? 180.0f : 0.0f, l.y, l.z});
 }
 
 std::string EditBlockLabel(std::string_view key) {
@@ -42,6 +87,22 @@ void SetInputs(NumParametersInput& p, IdControl set, std::string_view key1, Type
         p.nameButtonInput_2 = EditBlockLabel(key2);
         p.ButtonInput_2 = ToInt(v2);
     }
+}
+
+void StoreInputs(SaveLoadBlockSetting& s, IdControl set, TypeControl v1, TypeControl v2) {
+    s.ButtonIdCell = ToInt(set);
+    s.ButtonInput_1 = ToInt(v1);
+    s.ButtonInput_2 = ToInt(v2);
+}
+
+void TakeInputs(const NumParametersInput& p, IdControl& set, TypeControl& v1) {
+    set = static_cast<IdControl>(p.ButtonIdCell);
+    v1 = static_cast<TypeControl>(p.ButtonInput_1);
+}
+
+void TakeInputs(const NumParametersInput& p, IdControl& set, TypeControl& v1, TypeControl& v2) {
+    TakeInputs(p, set, v1);
+    v2 = static_cast<TypeControl>(p.ButtonInput_2);
 }
 
 void SetToggle(NumParametersInput& p, int k, std::string_view key, bool value) {

@@ -8,12 +8,16 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
+#include "engine/math/Math.h"
 #include "game/blocks/NumParametersInput.h"
 #include "game/blocks/SaveLoadBlockSetting.h"
 #include "game/construction/Collaborators.h"
 #include "game/foundations/Enums.h"
 
 namespace game {
+
+class ButtonControl;
 
 class BlockControl : public BlockControlApi {
 public:
@@ -40,7 +44,28 @@ public:
     // The control component of a block, looked up in the fixed order WheelControl, SteeringHinge,
     // FlyingControl, MechanicalControl, WeaponryControl; null when the block has none.
     static BlockControl* Find(const engine::GameObject* block);
+
+protected:
+    // The editor's mounting-direction step of the hinge blocks (wheel, steering hinge). The editor keeps a
+    // block's collider off while it is created and moved, so `reverse` follows the block until it is placed;
+    // then `installed` freezes it. True when `reverse` was worked out afresh, so the arrow should show it.
+    bool TrackMountingDirection(engine::Vec3& lastPos, bool& installed, bool& reverse);
+
+    // The scene's control input, when the block is in play and its control set is the active one; null
+    // otherwise, and the block then reads no input. Picks up the scene's input if the block had none yet.
+    static const ButtonControl* ActiveInput(engine::Ref<ButtonControl>& btnCtrl, bool isWork, IdControl idControl);
 };
+
+// Whether a block turned by `rotation` faces the drive direction backwards: the world x axis, seen in the
+// block's own frame, has a negative x component.
+// Components within kMountingTolerance of zero count as zero (a block on a front or back face).
+inline constexpr float kMountingTolerance = 1e-4f;
+bool IsMountedReversed(const engine::Quat& rotation);
+
+// The direction arrow of a hinge block: its world Euler z, and its local Euler x (180 when reversed, else 0),
+// the other angles kept. A missing arrow is left alone.
+void SetArrowWorldZ(engine::GameObject* arrow, float z);
+void SetArrowReversed(engine::GameObject* arrow, bool reversed);
 
 // The label of `key` from the localisation's edit-block texts, in the current language.
 std::string EditBlockLabel(std::string_view key);
@@ -49,6 +74,11 @@ std::string EditBlockLabel(std::string_view key);
 // The control set and the labelled inputs; an empty key2 leaves the second input absent (value None).
 void SetInputs(NumParametersInput& p, IdControl set, std::string_view key1, TypeControl v1,
                std::string_view key2 = {}, TypeControl v2 = TypeControl::None);
+// The stored counterparts of SetInputs: the control set and both buttons into a stored record, and the control
+// set and the first (and second) button taken back from a record.
+void StoreInputs(SaveLoadBlockSetting& s, IdControl set, TypeControl v1, TypeControl v2);
+void TakeInputs(const NumParametersInput& p, IdControl& set, TypeControl& v1);
+void TakeInputs(const NumParametersInput& p, IdControl& set, TypeControl& v1, TypeControl& v2);
 // Toggle k (1..3).
 void SetToggle(NumParametersInput& p, int k, std::string_view key, bool value);
 // Slider k (1..3): label key, limits, whole numbers, value (unclamped).

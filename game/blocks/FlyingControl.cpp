@@ -39,8 +39,7 @@ SaveLoadBlockSetting FlyingControl::GetSaveBlock() const {
     SaveLoadBlockSetting s;
     switch (typeFlying) {
         case TypeFlying::Flying:
-            s.ButtonIdCell = ToInt(idControl);
-            s.ButtonInput_1 = ToInt(takeOff);
+            StoreInputs(s, idControl, takeOff, TypeControl::None);
             s.ButtonBool_1 = autoRotation;
             s.ButtonBool_2 = revers;
             s.ButtonBool_3 = modeOn;
@@ -63,8 +62,7 @@ SaveLoadBlockSetting FlyingControl::GetSaveBlock() const {
 void FlyingControl::SetSettingBlock(const NumParametersInput& p) {
     switch (typeFlying) {
         case TypeFlying::Flying:
-            idControl = static_cast<IdControl>(p.ButtonIdCell);
-            takeOff = static_cast<TypeControl>(p.ButtonInput_1);
+            TakeInputs(p, idControl, takeOff);
             autoRotation = p.ButtonBool_1;
             revers = p.ButtonBool_2;
             modeOn = p.ButtonBool_3;

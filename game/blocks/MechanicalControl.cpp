@@ -6,6 +6,16 @@
 
 namespace game {
 
+namespace {
+// The settings the two ends of a spring share; the first end holds them.
+void CopySpringSettings(MechanicalControl& to, const MechanicalControl& from) {
+    to.idControl = from.idControl;
+    to.btnUse_1 = from.btnUse_1;
+    to.modeOnOff = from.modeOnOff;
+    to.factor = from.factor;
+}
+}  // namespace
+
 void MechanicalControl::Reflect(engine::Reflector& r) {
     r("typeMechanical", typeMechanical)("isWork", isWork)("reverse", reverse)("modeOnOff", modeOnOff);
     r("idControl", idControl)("btnUse_1", btnUse_1)("btnUse_2", btnUse_2)("autoGrabber", autoGrabber);
@@ -53,12 +63,7 @@ NumParametersInput MechanicalControl::DescribeSettings() {
             break;
         case TypeMechanical::Spring:
             // The second end shows the pair's settings, which the first end holds.
-            if (const MechanicalControl* first = SpringPartner()) {
-                idControl = first->idControl;
-                btnUse_1 = first->btnUse_1;
-                modeOnOff = first->modeOnOff;
-                factor = first->factor;
-            }
+            if (const MechanicalControl* first = SpringPartner()) CopySpringSettings(*this, *first);
             SetInputs(p, idControl, "text_shrink", btnUse_1);
             SetToggle(p, 1, "text_on_off", modeOnOff);
             SetSlider(p, 1, "text_compression", 0.3f, 10, false, factor);
@@ -69,9 +74,7 @@ NumParametersInput MechanicalControl::DescribeSettings() {
 
 SaveLoadBlockSetting MechanicalControl::GetSaveBlock() const {
     SaveLoadBlockSetting s;
-    s.ButtonIdCell = ToInt(idControl);
-    s.ButtonInput_1 = ToInt(btnUse_1);
-    s.ButtonInput_2 = ToInt(btnUse_2);
+    StoreInputs(s, idControl, btnUse_1, btnUse_2);
     switch (typeMechanical) {
         case TypeMechanical::Spinning: s.ButtonBool_1 = reverse; break;
         case TypeMechanical::Grabber: s.ButtonBool_1 = autoGrabber; break;
@@ -92,32 +95,20 @@ void MechanicalControl::SetSettingBlock(const NumParametersInput& p) {
             break;
         case TypeMechanical::Slider:
             break;
-        case TypeMechanical::Piston:
-            idControl = static_cast<IdControl>(p.ButtonIdCell);
-            btnUse_1 = static_cast<TypeControl>(p.ButtonInput_1);
-            modeOnOff = p.ButtonBool_1;
-            factor = p.slider_1_value;
-            break;
         case TypeMechanical::Decoupler:
-            idControl = static_cast<IdControl>(p.ButtonIdCell);
-            btnUse_1 = static_cast<TypeControl>(p.ButtonInput_1);
+            TakeInputs(p, idControl, btnUse_1);
             break;
         case TypeMechanical::Grabber:
-            idControl = static_cast<IdControl>(p.ButtonIdCell);
-            btnUse_1 = static_cast<TypeControl>(p.ButtonInput_1);
+            TakeInputs(p, idControl, btnUse_1);
             autoGrabber = p.ButtonBool_1;
             break;
+        case TypeMechanical::Piston:
         case TypeMechanical::Spring:
-            idControl = static_cast<IdControl>(p.ButtonIdCell);
-            btnUse_1 = static_cast<TypeControl>(p.ButtonInput_1);
+            TakeInputs(p, idControl, btnUse_1);
             modeOnOff = p.ButtonBool_1;
             factor = p.slider_1_value;
-            if (MechanicalControl* first = SpringPartner()) {
-                first->idControl = idControl;
-                first->btnUse_1 = btnUse_1;
-                first->modeOnOff = modeOnOff;
-                first->factor = factor;
-            }
+            // Editing the second end of a spring edits the pair.
+            if (MechanicalControl* first = SpringPartner()) CopySpringSettings(*first, *this);
             break;
     }
 }

@@ -2,9 +2,7 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
-#include "game/blocks/WheelControl.h"
 #include "game/input/ButtonControl.h"
 
 namespace game {
@@ -37,28 +35,12 @@ void SteeringHinge::Update() {
 }
 
 void SteeringHinge::CheckEnterBlock() {
-    if (installed) return;
-    engine::Transform* t = transform();
-    const engine::Vec3 pos = t->position();
-    if (pos == lastPos) return;
-    const auto* col = GetComponent<engine::Collider>();
-    if (col && col->enabled()) {
-        installed = true;
-        return;
-    }
-    lastPos = pos;
-    reverse = IsMountedReversed(t->rotation());
-    if (auto* arrow = directionRotation.Get()) {
-        engine::Transform* a = arrow->transform();
-        engine::Vec3 l = a->localEulerAngles();
-        a->SetLocalEulerAngles({reverse ? 180.0f : 0.0f, l.y, l.z});
-    }
+    if (TrackMountingDirection(lastPos, installed, reverse)) SetArrowReversed(directionRotation.Get(), reverse);
 }
 
 void SteeringHinge::InputControl() {
-    if (!btnCtrl) btnCtrl = ButtonControl::scr;
-    const ButtonControl* ctrl = btnCtrl.Get();
-    if (!isWork || !ctrl || idControl != ctrl->idControl) {
+    const ButtonControl* ctrl = ActiveInput(btnCtrl, isWork, idControl);
+    if (!ctrl) {
         inputRot = 0;
         return;
     }
@@ -105,9 +87,7 @@ NumParametersInput SteeringHinge::DescribeSettings() {
 }
 
 void SteeringHinge::SetSettingBlock(const NumParametersInput& p) {
-    idControl = static_cast<IdControl>(p.ButtonIdCell);
-    rotLeft = static_cast<TypeControl>(p.ButtonInput_1);
-    rotRight = static_cast<TypeControl>(p.ButtonInput_2);
+    TakeInputs(p, idControl, rotLeft, rotRight);
     autoLeveling = p.ButtonBool_1;
     factorRatation = p.slider_1_value;
     rotMin = TruncateToInt(p.slider_2_value);
@@ -116,9 +96,7 @@ void SteeringHinge::SetSettingBlock(const NumParametersInput& p) {
 
 SaveLoadBlockSetting SteeringHinge::GetSaveBlock() const {
     SaveLoadBlockSetting s;
-    s.ButtonIdCell = ToInt(idControl);
-    s.ButtonInput_1 = ToInt(rotLeft);
-    s.ButtonInput_2 = ToInt(rotRight);
+    StoreInputs(s, idControl, rotLeft, rotRight);
     s.ButtonBool_1 = autoLeveling;
     s.slider_1_value = factorRatation;
     s.slider_2_value = static_cast<float>(rotMin);

@@ -53,9 +53,7 @@ NumParametersInput WeaponryControl::DescribeSettings() {
 
 SaveLoadBlockSetting WeaponryControl::GetSaveBlock() const {
     SaveLoadBlockSetting s;
-    s.ButtonIdCell = ToInt(idControl);
-    s.ButtonInput_1 = ToInt(btnUse_1);
-    s.ButtonInput_2 = ToInt(btnUse_2);
+    StoreInputs(s, idControl, btnUse_1, btnUse_2);
     switch (typeWeaponry) {
         case TypeWeaponry::Circular:
         case TypeWeaponry::Cannon:
@@ -92,8 +90,7 @@ void WeaponryControl::SetSettingBlock(const NumParametersInput& p) {
         factor = p.slider_1_value;
         return;
     }
-    idControl = static_cast<IdControl>(p.ButtonIdCell);
-    btnUse_1 = static_cast<TypeControl>(p.ButtonInput_1);
+    TakeInputs(p, idControl, btnUse_1);
     switch (typeWeaponry) {
         case TypeWeaponry::Drill:
             btnUse_2 = static_cast<TypeControl>(p.ButtonInput_2);

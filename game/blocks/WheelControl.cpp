@@ -4,18 +4,11 @@
 
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
-#include "engine/physics/Collider.h"
 #include "engine/physics/Joints.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/input/ButtonControl.h"
 
 namespace game {
-
-bool IsMountedReversed(const engine::Quat& rotation) {
-    // A block turned a quarter round (on a front or back face) has an x component of zero that rounding makes
-    // +-1e-8; it must not decide the direction by the sign of that noise.
-    return (engine::Inverse(rotation) * engine::Vec::right).x < -kMountingTolerance;
-}
 
 void WheelControl::Reflect(engine::Reflector& r) {
     r("isWork", isWork)("directionRotation", directionRotation)("lastPos", lastPos)("installed", installed);
@@ -45,13 +38,8 @@ void WheelControl::SetWork(bool value) {
 
 void WheelControl::SetReverse(bool value) {
     reverse = value;
-    if (auto* arrow = directionRotation.Get()) {
-        engine::Transform* t = arrow->transform();
-        engine::Vec3 e = t->eulerAngles();
-        t->SetEulerAngles({e.x, e.y, 180});
-        engine::Vec3 l = t->localEulerAngles();
-        t->SetLocalEulerAngles({value ? 180.0f : 0.0f, l.y, l.z});
-    }
+    SetArrowWorldZ(directionRotation.Get(), 180);
+    SetArrowReversed(directionRotation.Get(), value);
     installed = true;  // a loaded wheel keeps its stored direction
 }
 
@@ -61,35 +49,19 @@ void WheelControl::Update() {
 }
 
 void WheelControl::CheckMounting() {
-    if (installed) return;
-    engine::Transform* t = transform();
-    const engine::Vec3 pos = t->position();
-    if (pos == lastPos) return;
-    // The editor keeps the collider off while the block is created and moved, so the direction follows the
-    // block until it is placed.
-    const auto* col = GetComponent<engine::Collider>();
-    if (col && col->enabled()) {
-        installed = true;
-        return;
-    }
-    lastPos = pos;
-    reverse = IsMountedReversed(t->rotation());
-    if (auto* arrow = directionRotation.Get()) {
-        engine::Transform* a = arrow->transform();
-        engine::Vec3 e = a->eulerAngles();
-        a->SetEulerAngles({e.x, e.y, 180});
-        if (reverse != reverseTemp) {
-            reverseTemp = reverse;
-            engine::Vec3 l = a->localEulerAngles();
-            a->SetLocalEulerAngles({reverse ? 180.0f : 0.0f, l.y, l.z});
-        }
+    if (!TrackMountingDirection(lastPos, installed, reverse)) return;
+    engine::GameObject* arrow = directionRotation.Get();
+    if (!arrow) return;
+    SetArrowWorldZ(arrow, 180);
+    if (reverse != reverseTemp) {
+        reverseTemp = reverse;
+        SetArrowReversed(arrow, reverse);
     }
 }
 
 void WheelControl::InputControl() {
-    if (!btnCtrl) btnCtrl = ButtonControl::scr;
-    const ButtonControl* ctrl = btnCtrl.Get();
-    if (!isWork || !ctrl || idControl != ctrl->idControl) {
+    const ButtonControl* ctrl = ActiveInput(btnCtrl, isWork, idControl);
+    if (!ctrl) {
         inputMove = 0;
         return;
     }
@@ -145,9 +117,7 @@ NumParametersInput WheelControl::DescribeSettings() {
 }
 
 void WheelControl::SetSettingBlock(const NumParametersInput& p) {
-    idControl = static_cast<IdControl>(p.ButtonIdCell);
-    moveForward = static_cast<TypeControl>(p.ButtonInput_1);
-    moveBack = static_cast<TypeControl>(p.ButtonInput_2);
+    TakeInputs(p, idControl, moveForward, moveBack);
     autoBrake = p.ButtonBool_1;
     autoRotation = p.ButtonBool_2;
     modeOn = p.ButtonBool_3;
@@ -156,9 +126,7 @@ void WheelControl::SetSettingBlock(const NumParametersInput& p) {
 
 SaveLoadBlockSetting WheelControl::GetSaveBlock() const {
     SaveLoadBlockSetting s;
-    s.ButtonIdCell = ToInt(idControl);
-    s.ButtonInput_1 = ToInt(moveForward);
-    s.ButtonInput_2 = ToInt(moveBack);
+    StoreInputs(s, idControl, moveForward, moveBack);
     s.ButtonBool_1 = autoBrake;
     s.ButtonBool_2 = autoRotation;
     s.ButtonBool_3 = modeOn;

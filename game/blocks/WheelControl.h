@@ -68,10 +68,4 @@ public:
     void MotorStep(float dt);
 };
 
-// Whether a block turned by `rotation` faces the drive direction backwards: the world x axis, seen in the
-// block's own frame, has a negative x component.
-// Components within kMountingTolerance of zero count as zero (a block on a front or back face).
-inline constexpr float kMountingTolerance = 1e-4f;
-bool IsMountedReversed(const engine::Quat& rotation);
-
 }  // namespace game
