@@ -215,25 +215,21 @@ void ConnectionPoints::CreateJoint(Rigidbody* _rig, bool _bodyConnection) {
     if (!_rig) return;
     if (auto* target = _rig->gameObject()->GetComponent<ConnectionPoints>(); target && target->lockCreateLink) return;
     GameObject* go = gameObject();
+    // The moving joints work about the template's axis through the block's own origin.
+    auto addAxisJoint = [&]<class J>(std::vector<Ref<J>>& list) {
+        auto* j = go->AddComponent<J>();
+        j->connectedBody = _rig;
+        j->anchor = Vec3(0);
+        j->axis = hingleAxis;
+        list.push_back(j);
+        return j;
+    };
     if (createHingeJoint && _bodyConnection) {
-        auto* j = go->AddComponent<HingeJoint>();
-        j->connectedBody = _rig;
-        j->anchor = Vec3(0);
-        j->axis = hingleAxis;
-        j->breakForce = kBreakForce;
-        listHingeJoints.push_back(j);
+        addAxisJoint(listHingeJoints)->breakForce = kBreakForce;
     } else if (createConfigurableJoint) {
-        auto* j = go->AddComponent<ConfigurableJoint>();
-        j->connectedBody = _rig;
-        j->anchor = Vec3(0);
-        j->axis = hingleAxis;
-        listConfigurableJoint.push_back(j);
+        addAxisJoint(listConfigurableJoint);
     } else if (createSpringJoint) {
-        auto* j = go->AddComponent<SpringJoint>();
-        j->connectedBody = _rig;
-        j->anchor = Vec3(0);
-        j->axis = hingleAxis;
-        listSpringJoint.push_back(j);
+        addAxisJoint(listSpringJoint);
     } else {
         auto* j = go->AddComponent<FixedJoint>();
         j->connectedBody = _rig;
