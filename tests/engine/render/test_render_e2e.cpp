@@ -1,6 +1,5 @@
 // Real OpenGL drawing, checked pixel by pixel: SDL's offscreen video driver gives a Mesa context without a
 // display (or set RIGSMITH_TEST_VIDEODRIVER=x11 under xvfb-run). Desktop 3.3 core and ES 3.0 both run.
-#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "engine/render/Png.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "tests/support/GlContext.h"
 
 using namespace engine;
 
@@ -49,18 +49,9 @@ public:
 class RenderE2E : public ::testing::TestWithParam<bool> {  // true = OpenGL ES 3.0
 protected:
     void SetUp() override {
-        const char* driver = std::getenv("RIGSMITH_TEST_VIDEODRIVER");
-        setenv("SDL_VIDEODRIVER", driver ? driver : "offscreen", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         const bool es = GetParam();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        window = SDL_CreateWindow("render test", 0, 0, 320, 240, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_TRUE(window) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        if (!context) GTEST_SKIP() << "no " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " context: " << SDL_GetError();
+        gl.Open(es, "render test", 320, 240, 24);
+        if (HasFatalFailure() || IsSkipped()) return;
         Runtime::Get().Shutdown();
         Time::Reset();
         Material::ClearCache();
@@ -73,9 +64,7 @@ protected:
         Runtime::Get().Shutdown();
         Renderer::Get().StopGL();
         Material::ClearCache();
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.Close();
         Screen::width = 1280;
         Screen::height = 720;
     }
@@ -94,8 +83,7 @@ protected:
         std::vector<uint8_t> png = Png::Encode(img);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     }
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    testsupport::GlContext gl;
 };
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A panel with Latin, Cyrillic and Japanese labels drawn by the UI overlay into a real GL context (SDL's
 // offscreen driver: Mesa without a display), then read back: every character must be drawn from a face that
 // has it (no missing-glyph boxes) and leave ink on the screen. Desktop 3.3 core and ES 3.0 both run.
-#include <SDL2/SDL.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
@@ -22,6 +21,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiLayer.h"
 #include "engine/ui/UiRenderer.h"
+#include "tests/support/GlContext.h"
 
 using namespace engine;
 
@@ -30,17 +30,9 @@ namespace {
 class UiE2E : public ::testing::TestWithParam<bool> {  // true = OpenGL ES 3.0
 protected:
     void SetUp() override {
-        const char* driver = std::getenv("RIGSMITH_TEST_VIDEODRIVER");
-        setenv("SDL_VIDEODRIVER", driver ? driver : "offscreen", 1);
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         const bool es = GetParam();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
-        window = SDL_CreateWindow("ui test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_TRUE(window) << SDL_GetError();
-        context = SDL_GL_CreateContext(window);
-        if (!context) GTEST_SKIP() << "no " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " context: " << SDL_GetError();
+        gl.Open(es, "ui test", kW, kH);
+        if (HasFatalFailure() || IsSkipped()) return;
         Runtime::Get().Shutdown();
         Time::Reset();
         Input::Reset();
@@ -56,9 +48,7 @@ protected:
         Runtime::Get().Shutdown();
         UiRenderer::Uninstall();
         uitest::StopRendererGL();
-        if (context) SDL_GL_DeleteContext(context);
-        if (window) SDL_DestroyWindow(window);
-        SDL_Quit();
+        gl.Close();
         Screen::width = 1280;
         Screen::height = 720;
     }
@@ -80,8 +70,7 @@ protected:
     }
 
     static constexpr int kW = 480, kH = 240;
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
+    testsupport::GlContext gl;
 };
 
 int Brightness(const uitest::ScreenPixels& img, int x, int y) {
