@@ -127,30 +127,53 @@ void ConnectionPoints::DefaultParameters() {
 
 void ConnectionPoints::CheckConnect() { CheckConnect(nullptr); }
 
+namespace {
+
+// One connection test of a block: each of its points joins any other block's point it touches; failing that,
+// its origin makes one body connection, unless one of its own points already sits there.
+struct LinkTest {
+    ConnectionPoints& self;
+    const std::vector<Transform*> points;
+    const int count;
+    const Transform* own;
+    const Vec3 myPos;
+    bool pointAtOrigin = false;
+
+    explicit LinkTest(ConnectionPoints& cp)
+        : self(cp), points(cp.Points()), count(static_cast<int>(points.size())), own(cp.transform()),
+          myPos(own->position()) {
+        for (Transform* p : points)
+            if (Distance(p->position(), myPos) <= ConnectionPoints::kNear) pointAtOrigin = true;
+    }
+
+    // Once per own point; once in all for a block without points.
+    int Rounds() const { return count > 0 ? count : 1; }
+    // Where own point i stands; unused by a block without points.
+    Vec3 PointPosition(int i) const { return count > 0 ? points[i]->position() : Vec3{0}; }
+
+    // The decision for one point of `other` at `pos`, seen from own point `pi`.
+    void Consider(const Vec3& pi, const Vec3& pos, const ConnectionPoints& other) {
+        if (!self.onlyPointBlock && count > 0 && Distance(pi, pos) <= ConnectionPoints::kNear) {
+            self.CreateJoint(other.GetComponent<Rigidbody>(), false);
+        } else if (!pointAtOrigin && !self.lockCreateLinkBody && Distance(myPos, pos) <= ConnectionPoints::kNear) {
+            self.CreateJoint(other.GetComponent<Rigidbody>(), true);
+            pointAtOrigin = true;
+        }
+    }
+};
+
+}  // namespace
+
 void ConnectionPoints::CheckConnectPlain() {
     Building* building = Building::scr.Get();
-    const auto points = Points();
-    const int count = static_cast<int>(points.size());
-    const Transform* own = transform();
-    const Vec3 myPos = own->position();
-    bool pointAtOrigin = false;
-    for (Transform* p : points)
-        if (Distance(p->position(), myPos) <= kNear) pointAtOrigin = true;
-
-    const int n = count > 0 ? count : 1;
-    for (int i = 0; i < n; ++i) {
+    LinkTest test(*this);
+    for (int i = 0; i < test.Rounds(); ++i) {
         if (!building) break;
+        const Vec3 pi = test.PointPosition(i);
         for (auto& ref : building->listBlocks) {
             ConnectionPoints* b = ref.Get();
-            if (!b || b->transform() == own) continue;
-            for (Transform* pk : b->Points()) {
-                if (!onlyPointBlock && count > 0 && Distance(points[i]->position(), pk->position()) <= kNear) {
-                    CreateJoint(b->GetComponent<Rigidbody>(), false);
-                } else if (!pointAtOrigin && !lockCreateLinkBody && Distance(myPos, pk->position()) <= kNear) {
-                    CreateJoint(b->GetComponent<Rigidbody>(), true);
-                    pointAtOrigin = true;
-                }
-            }
+            if (!b || b->transform() == test.own) continue;
+            for (Transform* pk : b->Points()) test.Consider(pi, pk->position(), *b);
         }
     }
 }
@@ -164,23 +187,13 @@ void ConnectionPoints::CheckConnect(const PointIndex* index) {
     } else {
         // The same decisions as the plain loop, visited in the same (block, point) order, but only for the
         // points that can pass either test: those near this point or near this block's origin.
-        const auto points = Points();
-        const int count = static_cast<int>(points.size());
-        const Transform* own = transform();
-        const Vec3 myPos = own->position();
-        bool pointAtOrigin = false;
-        for (Transform* p : points)
-            if (Distance(p->position(), myPos) <= kNear) pointAtOrigin = true;
+        LinkTest test(*this);
         std::vector<PointIndex::Entry> near;
-        const int n = count > 0 ? count : 1;
-        for (int i = 0; i < n; ++i) {
+        for (int i = 0; i < test.Rounds(); ++i) {
             near.clear();
-            Vec3 pi{0};
-            if (count > 0) {
-                pi = points[i]->position();
-                if (!onlyPointBlock) index->Near(pi, kNear, near);
-            }
-            if (!pointAtOrigin && !lockCreateLinkBody) index->Near(myPos, kNear, near);
+            const Vec3 pi = test.PointPosition(i);
+            if (test.count > 0 && !onlyPointBlock) index->Near(pi, kNear, near);
+            if (!test.pointAtOrigin && !lockCreateLinkBody) index->Near(test.myPos, kNear, near);
             std::sort(near.begin(), near.end(), [](const PointIndex::Entry& a, const PointIndex::Entry& b) {
                 return a.block != b.block ? a.block < b.block : a.point < b.point;
             });
@@ -190,13 +203,8 @@ void ConnectionPoints::CheckConnect(const PointIndex* index) {
                                    }),
                        near.end());
             for (const auto& e : near) {
-                if (e.cp->transform() == own) continue;
-                if (!onlyPointBlock && count > 0 && Distance(pi, e.position) <= kNear) {
-                    CreateJoint(e.cp->GetComponent<Rigidbody>(), false);
-                } else if (!pointAtOrigin && !lockCreateLinkBody && Distance(myPos, e.position) <= kNear) {
-                    CreateJoint(e.cp->GetComponent<Rigidbody>(), true);
-                    pointAtOrigin = true;
-                }
+                if (e.cp->transform() == test.own) continue;
+                test.Consider(pi, e.position, *e.cp);
             }
         }
     }
