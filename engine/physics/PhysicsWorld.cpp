@@ -143,8 +143,17 @@ bool bt::ShapeClosest(const btConvexShape* s, const btTransform& xf, const btVec
 // ---------------------------------------------------------------------------------------------------------------
 // Bullet plumbing and the contact bookkeeping.
 
+namespace {
+// A collider pair by both full ids: a collider made in a freed slot differs from the old one by its generation.
+struct PairKey {
+    uint64_t a = 0, b = 0;
+    bool operator==(const PairKey& o) const { return a == o.a && b == o.b; }
+    bool operator<(const PairKey& o) const { return a < o.a || (a == o.a && b < o.b); }
+};
+}  // namespace
+
 struct PhysicsWorld::PairState {
-    uint64_t key = 0;       // the collider pair
+    PairKey key;            // the collider pair
     ObjectId a, b;          // colliders, a < b by key
     Collider* ca = nullptr;  // the same, valid until the first callback of the step
     Collider* cb = nullptr;
@@ -202,7 +211,7 @@ struct PhysicsWorld::Impl {
     std::vector<PairState> pairs;
     std::vector<ContactPoint> points;
     std::vector<PairState> previous;
-    std::vector<std::pair<uint64_t, uint32_t>> order;
+    std::vector<std::pair<PairKey, uint32_t>> order;
     std::vector<PairState> gathered;
     struct Event {
         int kind;  // 0 enter, 1 stay, 2 exit
@@ -1010,7 +1019,6 @@ Vec3 PointVelocity(const Rigidbody* rb, const btRigidBody* b, const Vec3& p, con
     if (!rb) return Vec3(0.0f);
     return v + glm::cross(w, p - bt::V(b->getCenterOfMassPosition()));
 }
-uint64_t PairKey(ObjectId a, ObjectId b) { return (uint64_t(a.index) << 32) | b.index; }
 
 // The physics components never listen for contacts; skipping them keeps a touching slab cheap.
 bool IsPhysicsComponent(const Component* c) {
@@ -1069,7 +1077,7 @@ void PhysicsWorld::DispatchContacts() {
             fresh.b = cb->GetId();
             fresh.ca = ca;
             fresh.cb = cb;
-            fresh.key = PairKey(fresh.a, fresh.b);
+            fresh.key = {Key(fresh.a), Key(fresh.b)};
             fresh.bodyA = ca->body_;
             fresh.bodyB = cb->body_;
             fresh.trigger = ca->trigger_ || cb->trigger_;

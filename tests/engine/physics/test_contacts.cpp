@@ -180,6 +180,30 @@ TEST_F(PhysicsContacts, NoCallbackReachesADisabledOrDestroyedComponent) {
     EXPECT_EQ(on->enters, 2);
 }
 
+TEST_F(PhysicsContacts, AColliderMadeInAFreedSlotIsANewPair) {
+    GameObject* floor = CreateFloor();
+    floor->name = "Floor";
+    Rigidbody* box = CreateBox({0, 0.5f, 0});
+    Listener* ear = Listen(box->gameObject(), "box");
+    Step(3);
+    ASSERT_EQ(ear->enters, 1);
+    // The floor's collider is swapped for a fresh one between two steps; the fresh one takes the freed slot, so
+    // only the generation tells the two pairs apart.
+    Collider* old = floor->GetComponent<Collider>();
+    const ObjectId oldId = old->GetId();
+    DestroyImmediate(old);
+    auto* fresh = floor->AddComponent<BoxCollider>();
+    fresh->size = Vec3(100, 1, 100);
+    ASSERT_EQ(fresh->GetId().index, oldId.index);
+    gLog.clear();
+    Step();
+    EXPECT_EQ(gLog, std::vector<std::string>{"box.collision:Floor"});
+    EXPECT_EQ(ear->enters, 2);
+    gLog.clear();
+    Step();
+    EXPECT_TRUE(gLog.empty());  // resting on the fresh collider is a stay
+}
+
 TEST_F(PhysicsContacts, LayerMatrixLetsLayersPassThroughEachOther) {
     CreateFloor(0, 3);
     Rigidbody* box = CreateBox({0, 1, 0});

@@ -1,5 +1,6 @@
 // Raycasts, overlaps and box sweeps with layer masks, triggers and initial overlaps.
 #include <algorithm>
+#include <string>
 
 #include "tests/engine/physics/PhysicsFixture.h"
 
@@ -130,6 +131,55 @@ TEST_F(PhysicsQueries, QueriesSeeTransformsMovedByCodeAtOnce) {
     EXPECT_NEAR(farCollider->bounds().extents.x, 0.5f, 1e-4f);
     EXPECT_NEAR(farCollider->ClosestPoint({0, 0, 0}).z, 9.5f, 1e-4f);
     EXPECT_TRUE(farCollider->ContainsPoint({0.2f, 0.2f, 10.2f}));
+}
+
+TEST_F(PhysicsQueries, ShrunkBoxesOfBlocksFaceToFaceFindOnlyWhatReachesIntoThem) {
+    // Three kinematic blocks in a row, faces 0.04 apart, each with a child marking its centre, moved together by
+    // code; a trigger button on layer 11 sits in the last block's space.
+    std::vector<GameObject*> blocks;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* go = GameObject::Create("Block" + std::to_string(i));
+        go->SetLayer(9);
+        go->transform()->SetPosition({20.0f + i, 0, 0});
+        go->AddComponent<BoxCollider>()->size = Vec3(0.96f);
+        go->AddComponent<Rigidbody>()->isKinematic = true;
+        GameObject* centre = GameObject::Create("centre");
+        centre->transform()->SetParent(go->transform(), false);
+        blocks.push_back(go);
+    }
+    GameObject* button = GameObject::Create("Button");
+    button->SetLayer(11);
+    button->transform()->SetPosition({22.3f, 0, 0.5f});
+    auto* trigger = button->AddComponent<BoxCollider>();
+    trigger->size = Vec3(0.3f);
+    trigger->isTrigger = true;
+    Step(2);
+    auto test = [&](int i, int mask) {
+        Collider* own = blocks[static_cast<size_t>(i)]->GetComponent<Collider>();
+        own->SetEnabled(false);
+        Transform* t = blocks[static_cast<size_t>(i)]->transform();
+        auto names = Names(Physics::OverlapBox(t->GetChild(0)->position(), Vec3(0.45f), t->rotation(), mask));
+        own->SetEnabled(true);
+        return names;
+    };
+    using Names_ = std::vector<std::string>;
+    // Before, right after everything is moved by code (turned a quarter about the row, the button with it),
+    // and after the next step.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(test(0, ~0), Names_{});
+        EXPECT_EQ(test(1, ~0), Names_{});
+        EXPECT_EQ(test(2, ~0), Names_{"Button"});
+        EXPECT_EQ(test(2, ~(1 << 11)), Names_{});
+        if (round == 0) {
+            for (GameObject* go : blocks) {
+                const Vec3 p = go->transform()->position();
+                go->transform()->SetPositionAndRotation(p + Vec3(0, 0, 0.5f), AngleAxis(90, Vec::right));
+            }
+            button->transform()->SetPosition({22.3f, -0.5f, 0.5f});
+        }
+        if (round == 1) Step();
+    }
 }
 
 }  // namespace
