@@ -169,7 +169,7 @@ TEST_F(CampaignMap, MovingTheCoreMovesTheWholeMachine) {
     EXPECT_TRUE(ui()->PanelBlocks->activeSelf());
 }
 
-TEST_F(CampaignMap, EightQuarterTurnsReturnTheBlockAndUndoRestoresTheSelectedPose) {
+TEST_F(CampaignMap, EightTurnsOf45DegreesReturnTheBlockAndUndoRestoresTheSelectedPose) {
     ConnectionPoints* a = PlaceBlock("Long_wooden_beam", kCoreRight);
     ASSERT_NE(a, nullptr);
     const Vec3 p0 = a->transform()->position();
