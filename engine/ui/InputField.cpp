@@ -37,7 +37,7 @@ int Length(const std::string& s) { return int(DecodeUtf8(std::string_view(s)).si
 
 void InputField::Reflect(Reflector& r) {
     Selectable::Reflect(r);
-    r("textComponent", textComponent)("placeholder", placeholder)("text", text_)("characterLimit", characterLimit)(
+    r("textComponent", textComponent)("hint", hint)("text", text_)("characterLimit", characterLimit)(
         "readOnly", readOnly)("caretBlinkRate", caretBlinkRate)("caretWidth", caretWidth)("caretColor", caretColor)(
         "onValueChanged", onValueChanged)("onEndEdit", onEndEdit);
 }
@@ -77,7 +77,7 @@ void InputField::SetCaretPosition(int p) {
 
 void InputField::Refresh() {
     if (Text* t = textComponent.Get()) t->text = text_;
-    if (Graphic* p = placeholder.Get()) p->SetEnabled(text_.empty());
+    if (Graphic* p = hint.Get()) p->SetEnabled(text_.empty());
     PlaceCaret();
 }
 

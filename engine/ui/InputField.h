@@ -18,7 +18,7 @@ class InputField final : public Selectable, public IPointerClickHandler, public 
     RIGSMITH_COMPONENT(InputField)
 public:
     Ref<Text> textComponent;
-    Ref<Graphic> placeholder;  // shown while the text is empty
+    Ref<Graphic> hint;  // the hint text, shown while the field is empty
     int characterLimit = 0;    // 0 = no limit (code points)
     bool readOnly = false;
     float caretBlinkRate = 0.85f;  // blinks per second
