@@ -12,6 +12,7 @@
 #include "game/blocks/WheelControl.h"
 #include "game/construction/Building.h"
 #include "game/construction/ConnectionPoints.h"
+#include "game/construction/MachineState.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/input/ButtonControl.h"
@@ -65,6 +66,7 @@ bool StartGame(engine::App& app) {
     if (!o.lang.empty() && !Localization::StoreLangCode(o.lang))
         Log::Warning("App", "unknown --lang " + o.lang + "; use en, ru, pt, ja or fr");
     if (o.level >= 0) PlayerPrefsSafe::SetInt(std::string(keys::mission), o.level);
+    RegisterMachineStateSection();
     return true;
 }
 

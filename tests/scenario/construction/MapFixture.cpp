@@ -7,6 +7,7 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/EventSystem.h"
 #include "game/construction/Collaborators.h"
 
 using namespace engine;
@@ -63,10 +64,31 @@ Vec2 MapScene::ScreenOf(const Vec3& world) const {
     return {p.x, p.y};
 }
 
+Vec2 MapScene::EmptyStripPoint() const {
+    const float strip = static_cast<float>(Screen::width) / 8.0f;
+    auto taken = [](Vec2 p, bool dragsCount) {
+        for (const RaycastResult& r : EventSystem::Get().RaycastAll(p)) {
+            GameObject* go = r.gameObject.Get();
+            if (ExecuteEvents::GetEventHandler<IPointerDownHandler>(go) ||
+                ExecuteEvents::GetEventHandler<IPointerClickHandler>(go))
+                return true;
+            if (dragsCount && ExecuteEvents::GetEventHandler<IDragHandler>(go)) return true;
+        }
+        return false;
+    };
+    // Rather the strip's bare background; else a spot that only scrolls the palette.
+    for (bool dragsCount : {true, false})
+        for (float k : {0.9f, 0.5f, 0.1f})
+            for (float x = static_cast<float>(Screen::width) - 4; x > 0; x -= 8)
+                if (!taken({x, strip * k}, dragsCount)) return {x, strip * k};
+    ADD_FAILURE() << "every spot of the palette strip takes the pointer";
+    return {static_cast<float>(Screen::width) / 2, strip / 2};
+}
+
 game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3& surface) {
     const size_t before = building()->listBlocks.size();
     building()->ChangeNameBlock(name);
-    Input::InjectPointer(PointerAction::Down, {640, 40});  // on the palette strip
+    Input::InjectPointer(PointerAction::Down, EmptyStripPoint());
     Frames(1);
     pointer = ScreenOf(surface);
     Input::InjectMouseMove(pointer);  // dragged out: the block is made

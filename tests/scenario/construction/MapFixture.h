@@ -19,6 +19,9 @@ protected:
     void Frames(int n = 1);
     void Seconds(float s);  // frames until at least s seconds of game time passed
     engine::Vec2 ScreenOf(const engine::Vec3& world) const;
+    // A spot of the palette strip that nothing on the game screen takes (no cell, tab, button or scrolling):
+    // where the drag out of the strip starts once creation is armed, whatever the palette shows.
+    engine::Vec2 EmptyStripPoint() const;
 
     // As the palette and the player do: arm creation, press in the strip, drag onto `surface` (a world point on
     // the face of a placed block) and release. Returns the installed block, or null when it was refused.
