@@ -31,6 +31,8 @@ struct ContactPoint {
 };
 
 // What one side of a touching pair learns about the other side. Pointers are valid during the callback only.
+// An exit carries no impulse or points, and all pointers are null when the other collider was destroyed (trigger
+// exits then pass a null collider too).
 struct Collision {
     Collider* collider = nullptr;    // the other collider
     Rigidbody* rigidbody = nullptr;  // its attached body, null for a static collider

@@ -159,6 +159,8 @@ struct PhysicsWorld::PairState {
     Collider* cb = nullptr;
     Rigidbody* bodyA = nullptr;
     Rigidbody* bodyB = nullptr;
+    // The colliders' and bodies' objects, so an exit still reaches them after a collider went away.
+    ObjectId objectA, objectB, bodyObjectA, bodyObjectB;
     bool trigger = false;
     Vec3 impulse{0.0f};     // acting on a
     Vec3 relVel{0.0f};      // b minus a
@@ -1080,6 +1082,10 @@ void PhysicsWorld::DispatchContacts() {
             fresh.key = {Key(fresh.a), Key(fresh.b)};
             fresh.bodyA = ca->body_;
             fresh.bodyB = cb->body_;
+            fresh.objectA = ca->gameObject()->GetId();
+            fresh.objectB = cb->gameObject()->GetId();
+            if (ca->body_) fresh.bodyObjectA = ca->body_->gameObject()->GetId();
+            if (cb->body_) fresh.bodyObjectB = cb->body_->gameObject()->GetId();
             fresh.trigger = ca->trigger_ || cb->trigger_;
             fresh.swapped = swap;
             fresh.manifold = m;
@@ -1127,18 +1133,27 @@ void PhysicsWorld::DispatchContacts() {
     }
     std::stable_partition(im.events.begin(), im.events.end(), [](const Impl::Event& e) { return e.trigger; });
 
-    auto collect = [&](Collider* self) {
+    auto collect = [&](GameObject* go, GameObject* bodyObject) {
         im.receivers.clear();
-        GameObject* go = self->gameObject();
         for (auto& c : go->components())
             if (!IsPhysicsComponent(c.get())) im.receivers.emplace_back(c.get(), c->GetId());
-        if (self->body_ && self->body_->gameObject() != go)
-            for (auto& c : self->body_->gameObject()->components())
+        if (bodyObject && bodyObject != go)
+            for (auto& c : bodyObject->components())
                 if (!IsPhysicsComponent(c.get())) im.receivers.emplace_back(c.get(), c->GetId());
     };
     auto alive = [this](ObjectId id) -> Collider* {
         auto* c = static_cast<Collider*>(Object::Lookup(id));
         return c && c->world_ == this && c->isActiveAndEnabled() ? c : nullptr;
+    };
+    // A pair also ends when one side is switched off or destroyed: whoever is still there hears the exit.
+    auto existing = [](ObjectId id) { return static_cast<Collider*>(Object::Lookup(id)); };
+    auto fillExit = [](Collision& c, Collider* other) {
+        c = Collision{};
+        if (!other) return;
+        c.collider = other;
+        c.rigidbody = other->body_;
+        c.gameObject = other->gameObject();
+        c.transform = other->body_ ? other->body_->transform() : other->transform();
     };
     // Impulses, points and velocities only for pairs someone listens to, read before any callback can change
     // the world.
@@ -1178,10 +1193,29 @@ void PhysicsWorld::DispatchContacts() {
     for (const Impl::Event& e : events) {
         const PairState& s = e.kind == 2 ? previous[e.pair] : pairs[e.pair];
         for (int side = 0; side < 2; ++side) {
-            Collider* self = alive(side == 0 ? s.a : s.b);
-            Collider* other = alive(side == 0 ? s.b : s.a);
+            const ObjectId selfId = side == 0 ? s.a : s.b;
+            const ObjectId otherId = side == 0 ? s.b : s.a;
+            if (e.kind == 2) {
+                auto* go = static_cast<GameObject*>(Object::Lookup(side == 0 ? s.objectA : s.objectB));
+                auto* bodyObject = static_cast<GameObject*>(Object::Lookup(side == 0 ? s.bodyObjectA : s.bodyObjectB));
+                if (!go) continue;
+                collect(go, bodyObject);
+                for (auto& [ptr, id] : im.receivers) {
+                    if (Object::Lookup(id) != ptr || !ptr->isActiveAndEnabled()) continue;
+                    Collider* other = existing(otherId);  // null once destroyed
+                    if (e.trigger) {
+                        ptr->OnTriggerExit(other);
+                    } else {
+                        fillExit(col, other);
+                        ptr->OnCollisionExit(col);
+                    }
+                }
+                continue;
+            }
+            Collider* self = alive(selfId);
+            Collider* other = alive(otherId);
             if (!self || !other) break;
-            collect(self);
+            collect(self->gameObject(), self->body_ ? self->body_->gameObject() : nullptr);
             if (im.receivers.empty()) continue;
             const auto& receivers = im.receivers;
             if (!e.trigger) {
@@ -1190,31 +1224,26 @@ void PhysicsWorld::DispatchContacts() {
                 col.gameObject = other->gameObject();
                 col.transform = other->body_ ? other->body_->transform() : other->transform();
                 const float sign = side == 0 ? 1.0f : -1.0f;
-                col.impulse = e.kind == 2 ? Vec3(0.0f) : s.impulse * sign;
-                col.relativeVelocity = e.kind == 2 ? Vec3(0.0f) : s.relVel * sign;
+                col.impulse = s.impulse * sign;
+                col.relativeVelocity = s.relVel * sign;
                 col.contacts.clear();
-                if (e.kind != 2) {
-                    for (size_t k = 0; k < s.pointCount; ++k) {
-                        ContactPoint cp = points[s.firstPoint + k];
-                        if (side == 1) {
-                            cp.normal = -cp.normal;
-                            std::swap(cp.thisCollider, cp.otherCollider);
-                        }
-                        col.contacts.push_back(cp);
+                for (size_t k = 0; k < s.pointCount; ++k) {
+                    ContactPoint cp = points[s.firstPoint + k];
+                    if (side == 1) {
+                        cp.normal = -cp.normal;
+                        std::swap(cp.thisCollider, cp.otherCollider);
                     }
+                    col.contacts.push_back(cp);
                 }
             }
-            const ObjectId otherId = other->GetId();
             for (auto& [ptr, id] : receivers) {
                 if (Object::Lookup(id) != ptr || !ptr->isActiveAndEnabled() || !alive(otherId)) continue;
                 if (e.trigger) {
                     if (e.kind == 0) ptr->OnTriggerEnter(other);
-                    else if (e.kind == 1) ptr->OnTriggerStay(other);
-                    else ptr->OnTriggerExit(other);
+                    else ptr->OnTriggerStay(other);
                 } else {
                     if (e.kind == 0) ptr->OnCollisionEnter(col);
-                    else if (e.kind == 1) ptr->OnCollisionStay(col);
-                    else ptr->OnCollisionExit(col);
+                    else ptr->OnCollisionStay(col);
                 }
             }
         }

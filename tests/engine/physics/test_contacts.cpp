@@ -21,12 +21,19 @@ public:
         gLog.push_back(tag + ".collision:" + c.gameObject->name);
     }
     void OnCollisionStay(const Collision&) override { ++stays; }
-    void OnCollisionExit(const Collision&) override { ++exits; }
+    void OnCollisionExit(const Collision& c) override {
+        ++exits;
+        exitOther = c.collider;
+    }
     void OnTriggerEnter(Collider* other) override {
         ++triggerEnters;
         gLog.push_back(tag + ".trigger:" + other->gameObject()->name);
     }
-    void OnTriggerExit(Collider*) override { ++triggerExits; }
+    void OnTriggerExit(Collider* other) override {
+        ++triggerExits;
+        exitOther = other;
+    }
+    Collider* exitOther = nullptr;
     void FixedUpdate() override {
         if (auto* rb = GetComponent<Rigidbody>()) velocityBefore = rb->velocity();
     }
@@ -171,13 +178,79 @@ TEST_F(PhysicsContacts, NoCallbackReachesADisabledOrDestroyedComponent) {
     EXPECT_EQ(off->enters, 0);
     EXPECT_TRUE(goneRef == nullptr);
     EXPECT_EQ(on->enters, 1);
-    // A collider switched off leaves without an exit and comes back with an enter.
+    // A collider switched off leaves with one exit to its still-enabled neighbours and comes back with an enter.
     box->GetComponent<Collider>()->SetEnabled(false);
     Step(3);
+    EXPECT_EQ(on->exits, 1);
+    EXPECT_EQ(off->exits, 0);
     box->GetComponent<Collider>()->SetEnabled(true);
     box->transform()->SetPosition({0, 0.5f, 0});
     Step(3);
     EXPECT_EQ(on->enters, 2);
+}
+
+// A touching pair that ends because one side goes away still ends with an exit, once, after the next step, to
+// every listener left alive and enabled on either side.
+TEST_F(PhysicsContacts, ASideThatGoesAwayEndsThePairWithOneExit) {
+    enum class Away { DisableCollider, DeactivateObject, DestroyObject, DestroyColliderNow };
+    struct Case {
+        const char* name;
+        bool trigger;
+        Away away;
+        int boxExits;          // the leaving side's listener, on the same object
+        bool otherStillThere;  // whether the staying side is told which collider left
+    };
+    const Case cases[] = {
+        {"collision, collider off", false, Away::DisableCollider, 1, true},
+        {"collision, object inactive", false, Away::DeactivateObject, 0, true},
+        {"collision, object destroyed", false, Away::DestroyObject, 0, false},
+        {"collision, collider destroyed", false, Away::DestroyColliderNow, 1, false},
+        {"trigger, collider off", true, Away::DisableCollider, 1, true},
+        {"trigger, object inactive", true, Away::DeactivateObject, 0, true},
+        {"trigger, object destroyed", true, Away::DestroyObject, 0, false},
+        {"trigger, collider destroyed", true, Away::DestroyColliderNow, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        // The staying side: a floor the box rests on, or a trigger zone the box floats in.
+        GameObject* stay = c.trigger ? GameObject::Create("Zone") : CreateFloor();
+        if (c.trigger) stay->AddComponent<BoxCollider>()->isTrigger = true;
+        Listener* stayEar = Listen(stay, "stay");
+        Rigidbody* box = CreateBox(c.trigger ? Vec3(0) : Vec3(0, 0.5f, 0), Vec3(1), 1, !c.trigger);
+        Listener* boxEar = Listen(box->gameObject(), "box");
+        Ref<Listener> boxRef(boxEar);
+        Step(3);
+        auto enters = [](const Listener* l, bool trigger) { return trigger ? l->triggerEnters : l->enters; };
+        auto exits = [](const Listener* l, bool trigger) { return trigger ? l->triggerExits : l->exits; };
+        ASSERT_EQ(enters(stayEar, c.trigger), 1);
+        ASSERT_EQ(enters(boxEar, c.trigger), 1);
+        Collider* leaving = box->GetComponent<Collider>();
+        switch (c.away) {
+            case Away::DisableCollider: leaving->SetEnabled(false); break;
+            case Away::DeactivateObject: box->gameObject()->SetActive(false); break;
+            case Away::DestroyObject: Destroy(box->gameObject()); break;
+            case Away::DestroyColliderNow: DestroyImmediate(leaving); break;
+        }
+        // Destroy() takes the object at the end of the frame, after that frame's step.
+        if (c.away == Away::DestroyObject) Step(1);
+        EXPECT_EQ(exits(stayEar, c.trigger), 0);  // nothing before the step
+        Step(1);
+        EXPECT_EQ(exits(stayEar, c.trigger), 1);
+        EXPECT_EQ(stayEar->exitOther, c.otherStillThere ? leaving : nullptr);
+        Step(3);
+        EXPECT_EQ(exits(stayEar, c.trigger), 1);
+        EXPECT_EQ(exits(stayEar, !c.trigger), 0);  // the other kind of exit never comes
+        if (Listener* l = boxRef.Get()) {
+            EXPECT_EQ(exits(l, c.trigger), c.boxExits);
+            if (c.boxExits) {
+                EXPECT_EQ(l->exitOther, stay->GetComponent<Collider>());
+            }
+        } else {
+            EXPECT_EQ(c.boxExits, 0);
+        }
+    }
 }
 
 TEST_F(PhysicsContacts, AColliderMadeInAFreedSlotIsANewPair) {
