@@ -42,10 +42,15 @@ void ConfigurableJoint::ApplyLimits() {
     auto* c = static_cast<btGeneric6DofSpring2Constraint*>(constraint());
     const ConfigurableJointMotion linear[3] = {xMotion, yMotion, zMotion};
     const float L = std::fabs(linearLimit.limit);
+    // With two or three limited axes the limit is a distance, held by PreStep; Bullet only knows boxes.
+    const bool shared = SharedLinearLimit();
     for (int i = 0; i < 3; ++i) {
         switch (linear[i]) {
             case ConfigurableJointMotion::Locked: c->setLimit(i, 0, 0); break;
-            case ConfigurableJointMotion::Limited: c->setLimit(i, -L, L); break;
+            case ConfigurableJointMotion::Limited:
+                if (shared) c->setLimit(i, 1, -1);
+                else c->setLimit(i, -L, L);
+                break;
             case ConfigurableJointMotion::Free: c->setLimit(i, 1, -1); break;
         }
         c->setBounce(i, Mathf::Clamp01(linearLimit.bounciness));
@@ -70,6 +75,47 @@ void ConfigurableJoint::ApplyLimits() {
         }
         c->setBounce(3 + i, Mathf::Clamp01(a.bounce));
     }
+}
+
+bool ConfigurableJoint::SharedLinearLimit() const {
+    const int limited = (xMotion == ConfigurableJointMotion::Limited) + (yMotion == ConfigurableJointMotion::Limited) +
+                        (zMotion == ConfigurableJointMotion::Limited);
+    return limited >= 2;
+}
+
+// A round limit on the limited axes: a circle in their plane for two, a sphere for three. One impulse along the
+// offset, taken as a force for this step, keeps the predicted relative velocity from carrying the anchor past the
+// limit (it only ever pulls inwards). Past the limit it draws the anchor back over a few steps; a bouncy limit
+// sends back that share of the speed it is met with.
+void ConfigurableJoint::ApplySharedLinearLimit(float dt) {
+    const ConfigurableJointMotion motion[3] = {xMotion, yMotion, zMotion};
+    const Vec3 pa = detail::WorldAnchor(bodyA(), localAnchorA_);
+    const Vec3 pb = detail::WorldAnchor(bodyB(), localAnchorB_);
+    const Quat basis = bt::Q(bodyA()->getWorldTransform().getRotation()) * frameA_;
+    Vec3 offset = glm::conjugate(basis) * (pa - pb);
+    for (int i = 0; i < 3; ++i)
+        if (motion[i] != ConfigurableJointMotion::Limited) offset[i] = 0;
+    const float r = Magnitude(offset);
+    if (r < 1e-6f) return;
+    const float L = std::fabs(linearLimit.limit);
+    const Vec3 n = basis * (offset / r);  // outwards, world
+    const float vn = glm::dot(PredictedPointVelocity(true, pa, dt) - PredictedPointVelocity(false, pb, dt), n);
+    // Acting only on a predicted crossing leaves no band in which it could chatter, so contactDistance needs no
+    // part here.
+    if (r + std::max(0.0f, vn) * dt <= L) return;
+    const float inv = detail::InverseMassAlong(bodyA(), pa, n) + detail::InverseMassAlong(bodyB(), pb, n);
+    if (inv <= 0) return;
+    constexpr float kRecovery = 0.2f;  // share of an overshoot taken back per step
+    float target = r < L ? (L - r) / dt : -kRecovery * (r - L) / dt;
+    const float bounce = Mathf::Clamp01(linearLimit.bounciness);
+    if (bounce > 0 && r + vn * dt >= L) {
+        const float arriving = glm::dot(detail::PointVelocity(bodyA(), pa) - detail::PointVelocity(bodyB(), pb), n);
+        constexpr float kRestingSpeed = 0.2f;  // slower arrivals just stop, so a body held at the limit rests
+        if (arriving > kRestingSpeed) target = std::min(target, -bounce * arriving);
+    }
+    if (vn <= target) return;
+    const float f = (vn - target) / (inv * dt);
+    AddForcePair(-n * f, pa, pb);
 }
 
 void ConfigurableJoint::PreStep(float dt) {
@@ -98,6 +144,8 @@ void ConfigurableJoint::PreStep(float dt) {
         f = std::max(-cap, std::min(cap, f));
         AddForcePair(n * f, pa, pb);
     }
+    // After the drives, so the limit sees what they add this step.
+    if (SharedLinearLimit()) ApplySharedLinearLimit(dt);
 }
 
 }  // namespace engine

@@ -184,7 +184,7 @@ public:
     ConfigurableJointMotion angularXMotion = ConfigurableJointMotion::Free;
     ConfigurableJointMotion angularYMotion = ConfigurableJointMotion::Free;
     ConfigurableJointMotion angularZMotion = ConfigurableJointMotion::Free;
-    SoftJointLimit linearLimit;
+    SoftJointLimit linearLimit;  // one limited axis: +-limit; two: a circle in their plane; three: a sphere
     SoftJointLimit lowAngularXLimit;
     SoftJointLimit highAngularXLimit;
     SoftJointLimit angularYLimit;
@@ -206,6 +206,8 @@ protected:
 
 private:
     void ApplyLimits();
+    bool SharedLinearLimit() const;
+    void ApplySharedLinearLimit(float dt);
 };
 
 }  // namespace engine

@@ -1,4 +1,5 @@
-// Joints: hinge motor, spring, limits and angle sign; spring joint range; configurable drive; breaking.
+// Joints: hinge motor, spring, limits and angle sign; spring joint range; configurable drive and round limits;
+// breaking.
 #include <cmath>
 
 #include "tests/engine/physics/PhysicsFixture.h"
@@ -174,6 +175,83 @@ TEST_F(PhysicsJoints, ConfigurableDriveSettlesTheOwnBodyAtMinusTheTarget) {
     body->SetVelocity(Vec3(0));
     Step();
     EXPECT_NEAR(body->velocity().z, -2 * kDt, 1e-3f);
+}
+
+// With several limited axes the linear limit is a distance: a body pulled across the corner stops on the circle
+// (two axes) or the sphere (three), at limit and not at the corner limit*sqrt(2) or limit*sqrt(3).
+TEST_F(PhysicsJoints, ConfigurableLinearLimitOnSeveralAxesIsADistance) {
+    using M = ConfigurableJointMotion;
+    struct Case {
+        const char* name;
+        M x, y, z;
+    };
+    const Case cases[] = {
+        {"x and y: a circle, z free", M::Limited, M::Limited, M::Free},
+        {"y and z: a circle, x locked", M::Locked, M::Limited, M::Limited},
+        {"all three: a sphere", M::Limited, M::Limited, M::Limited},
+    };
+    const Vec3 start(0, 5, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rigidbody* body = CreateFreeBox(start);
+        auto* cj = body->gameObject()->AddComponent<ConfigurableJoint>();
+        cj->xMotion = c.x;
+        cj->yMotion = c.y;
+        cj->zMotion = c.z;
+        cj->angularXMotion = cj->angularYMotion = cj->angularZMotion = M::Locked;
+        cj->linearLimit.limit = 0.8f;
+        for (int i = 0; i < 150; ++i) {
+            body->AddForce(Vec3(10, 10, 10));
+            Step();
+        }
+        const Vec3 offset = body->transform()->position() - start;
+        const M motion[3] = {c.x, c.y, c.z};
+        Vec3 limited(0.0f);
+        for (int i = 0; i < 3; ++i) {
+            if (motion[i] == M::Limited) limited[i] = offset[i];
+            if (motion[i] == M::Locked) {
+                EXPECT_NEAR(offset[i], 0, 1e-3f);
+            }
+            if (motion[i] == M::Free) {
+                EXPECT_GT(offset[i], 10.0f);  // 150 steps of 10 m/s^2 unhindered
+            }
+        }
+        EXPECT_NEAR(Magnitude(limited), 0.8f, 0.01f);
+        // Pulled evenly, it rests on the diagonal.
+        for (int i = 0; i < 3; ++i)
+            if (motion[i] == M::Limited) {
+                EXPECT_NEAR(limited[i], limited[c.x == M::Limited ? 0 : 1], 0.01f);
+            }
+        EXPECT_NEAR(glm::dot(body->velocity(), Normalized(limited)), 0, 0.02f);
+        DestroyImmediate(body->gameObject());
+    }
+}
+
+// A body thrown across the round limit stops on it, or comes back with the bounciness's share of its speed.
+TEST_F(PhysicsJoints, ConfigurableRoundLimitStopsOrBouncesByItsBounciness) {
+    for (float bounciness : {0.0f, 0.5f}) {
+        SCOPED_TRACE(bounciness);
+        const Vec3 start(0, 5, 0);
+        Rigidbody* body = CreateFreeBox(start);
+        auto* cj = body->gameObject()->AddComponent<ConfigurableJoint>();
+        cj->xMotion = cj->yMotion = ConfigurableJointMotion::Limited;
+        cj->zMotion = ConfigurableJointMotion::Locked;
+        cj->angularXMotion = cj->angularYMotion = cj->angularZMotion = ConfigurableJointMotion::Locked;
+        cj->linearLimit = {1, bounciness, 0};
+        const Vec3 dir = Normalized(Vec3(1, 1, 0));
+        Step();
+        body->SetVelocity(dir * 2.0f);  // reaches the limit after 0.5 s
+        Step(40);
+        const Vec3 offset = body->transform()->position() - start;
+        EXPECT_LE(Magnitude(offset), 1.0f + 0.01f);
+        EXPECT_NEAR(glm::dot(body->velocity(), dir), -2.0f * bounciness, 0.05f);
+        if (bounciness == 0) {
+            EXPECT_NEAR(Magnitude(offset), 1.0f, 0.01f);
+        } else {
+            EXPECT_LT(Magnitude(offset), 0.9f);
+        }
+        DestroyImmediate(body->gameObject());
+    }
 }
 
 TEST_F(PhysicsJoints, FixedJointHoldsBelowItsBreakForceAndBreaksAbove) {
