@@ -111,8 +111,8 @@ struct GameRun {
             const engine::Vec3 v = engine::Inverse(q) * (world - eye);
             if (v.z <= 0) return std::nullopt;
             const float t = std::tan((*cam)["fields"]["fieldOfView"].get<float>() * engine::Mathf::Deg2Rad / 2);
-            const float aspect = static_cast<float>(width()) / static_cast<float>(height());
-            return engine::Vec2((v.x / (v.z * t * aspect) + 1) / 2 * width(), (v.y / (v.z * t) + 1) / 2 * height());
+            const float ratio = static_cast<float>(width()) / static_cast<float>(height());
+            return engine::Vec2((v.x / (v.z * t * ratio) + 1) / 2 * width(), (v.y / (v.z * t) + 1) / 2 * height());
         }
         return std::nullopt;
     }
