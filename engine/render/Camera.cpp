@@ -127,21 +127,37 @@ void Camera::RemovePostRenderCallback(int id) {
     std::erase_if(postRender_, [id](auto& p) { return p.first == id; });
 }
 
+namespace {
+// Listeners may add components (reallocating the list) or destroy siblings, the camera or its object; walk
+// handles taken before the first call and skip any that died meanwhile.
+std::vector<Ref<Component>> SnapshotComponents(const GameObject& go) {
+    std::vector<Ref<Component>> comps;
+    comps.reserve(go.components().size());
+    for (auto& c : go.components()) comps.emplace_back(c.get());
+    return comps;
+}
+}  // namespace
+
 void Camera::NotifyPreRender() {
-    for (auto& c : gameObject()->components())
-        if (auto* l = dynamic_cast<CameraListener*>(c.get()); l && c->isActiveAndEnabled()) l->OnPreRender(*this);
+    Ref<Camera> self(this);
+    for (auto& ref : SnapshotComponents(*gameObject())) {
+        Component* c = ref.Get();
+        if (auto* l = dynamic_cast<CameraListener*>(c); l && c->isActiveAndEnabled()) {
+            l->OnPreRender(*this);
+            if (!self) return;
+        }
+    }
 }
 
 void Camera::NotifyPostRender() {
-    // Listeners may add or remove callbacks, or destroy things; walk copies.
-    std::vector<Component*> comps;
-    for (auto& c : gameObject()->components()) comps.push_back(c.get());
     Ref<Camera> self(this);
-    for (Component* c : comps)
+    for (auto& ref : SnapshotComponents(*gameObject())) {
+        Component* c = ref.Get();
         if (auto* l = dynamic_cast<CameraListener*>(c); l && c->isActiveAndEnabled()) {
             l->OnPostRender(*this);
             if (!self) return;
         }
+    }
     auto callbacks = postRender_;
     for (auto& [id, f] : callbacks)
         if (f) f(*this);

@@ -78,6 +78,24 @@ public:
     }
 };
 
+// Counts its calls; the one that goes first may add components or destroy a sibling in between.
+class Meddler final : public Component, public CameraListener {
+    RIGSMITH_COMPONENT(Meddler)
+public:
+    int pre = 0, post = 0;
+    int addOnPre = 0;
+    Ref<Component> destroyOnPost;
+    void OnPreRender(Camera&) override {
+        ++pre;
+        for (int i = 0; i < addOnPre; ++i) gameObject()->AddComponent<Grabber>();
+        addOnPre = 0;
+    }
+    void OnPostRender(Camera&) override {
+        ++post;
+        if (destroyOnPost) DestroyImmediate(destroyOnPost.Get());
+    }
+};
+
 }  // namespace
 
 TEST_F(RenderWorld, MaterialsComeFromTheirFiles) {
@@ -281,4 +299,28 @@ TEST_F(RenderWorld, TextMeshStandsOnItsAnchor) {
     (void)cam;
     Frame();
     EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 1);
+}
+
+TEST_F(RenderWorld, CameraListenersSurviveListenersChangingTheirObject) {
+    Camera* cam = MakeCamera({0, 0, -10});
+    GameObject* go = cam->gameObject();
+    auto* first = go->AddComponent<Meddler>();
+    auto* second = go->AddComponent<Meddler>();
+    Ref<Meddler> secondRef(second);
+    // Enough new components to move the list mid-walk; they join from the next walk on.
+    first->addOnPre = 64;
+    first->destroyOnPost = secondRef;
+    Frame();
+    EXPECT_EQ(first->pre, 1);
+    EXPECT_EQ(first->post, 1);
+    EXPECT_FALSE(secondRef);  // destroyed before its turn: not called
+    int grabbers = 0;
+    for (auto& c : go->components())
+        if (auto* g = dynamic_cast<Grabber*>(c.get())) {
+            ++grabbers;
+            EXPECT_EQ(g->renders, 1);  // the post-render walk, after the pre-render one added them
+        }
+    EXPECT_EQ(grabbers, 64);
+    Frame();
+    EXPECT_EQ(first->post, 2);
 }
