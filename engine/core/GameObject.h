@@ -78,6 +78,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
+    bool awaitsConstruction_ = false;  // in the runtime's list of objects to wake when construction ends
     size_t ownerIndex_ = 0;  // slot in the runtime's ownership list
 };
 

@@ -2,6 +2,9 @@
 // One mechanism for component fields: loading templates and scenes, copying in Instantiate, state dumps.
 // A component lists its fields once in Reflect(); the reflector moves them to or from JSON.
 #include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -102,10 +105,17 @@ template <class T>
 struct FieldIO<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Json Save(const T& v, Reflector&) { return v; }
     static bool Load(const Json& j, T& v, Reflector&, std::string& why) {
-        if (j.is_number_integer() || j.is_number_unsigned()) v = j.get<T>();
-        else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<T>(j.get<double>())))
-            v = static_cast<T>(j.get<double>());
-        else return why = "expected a whole number", false;
+        if (!j.is_number()) return why = "expected a whole number", false;
+        // Files are outside input: a value the field cannot hold is refused rather than cast.
+        const double d = j.get<double>();
+        const bool whole = j.is_number_integer() || j.is_number_unsigned() || std::floor(d) == d;
+        if (!whole) return why = "expected a whole number", false;
+        if (j.is_number_unsigned() ? j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())
+                                   : (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+                                      d > static_cast<double>(std::numeric_limits<T>::max())))
+            return why = "the number is out of range", false;
+        v = j.is_number_float() ? static_cast<T>(d) : (j.is_number_unsigned() ? static_cast<T>(j.get<uint64_t>())
+                                                                              : static_cast<T>(j.get<int64_t>()));
         return true;
     }
 };
@@ -124,9 +134,10 @@ template <class T>
 struct FieldIO<T, std::enable_if_t<std::is_enum_v<T>>> {
     using U = std::underlying_type_t<T>;
     static Json Save(const T& v, Reflector&) { return static_cast<U>(v); }
-    static bool Load(const Json& j, T& v, Reflector&, std::string& why) {
-        if (!j.is_number_integer()) return why = "expected a whole number", false;
-        v = static_cast<T>(j.get<U>());
+    static bool Load(const Json& j, T& v, Reflector& r, std::string& why) {
+        U u{};
+        if (!FieldIO<U>::Load(j, u, r, why)) return false;
+        v = static_cast<T>(u);
         return true;
     }
 };

@@ -30,6 +30,8 @@ Runtime::ConstructionScope::~ConstructionScope() {
     std::vector<ObjectId> ids;
     ids.swap(r.constructed_);
     for (ObjectId id : ids)
+        if (auto* go = static_cast<GameObject*>(Object::Lookup(id))) go->awaitsConstruction_ = false;
+    for (ObjectId id : ids)
         if (auto* go = static_cast<GameObject*>(Object::Lookup(id))) {
             if (go->activeInHierarchy()) r.Awaken(go);
         }
@@ -41,8 +43,14 @@ GameObject* Runtime::NewGameObject(const std::string& name, Scene* scene) {
     objects_.emplace_back(go);
     go->scene_ = scene ? scene : active_.get();
     go->scene_->AddRoot(go);
-    if (constructionDepth_ > 0) constructed_.push_back(go->GetId());
+    if (constructionDepth_ > 0) AwaitConstruction(go);
     return go;
+}
+
+void Runtime::AwaitConstruction(GameObject* go) {
+    if (go->awaitsConstruction_) return;
+    go->awaitsConstruction_ = true;
+    constructed_.push_back(go->GetId());
 }
 
 void Runtime::Awaken(GameObject* go) {
@@ -64,7 +72,10 @@ void Runtime::Awaken(GameObject* go) {
 void Runtime::OnComponentAdded(Component* c) {
     if (dynamic_cast<Transform*>(c)) return;
     GameObject* go = c->gameObject();
-    if (constructionDepth_ > 0) return;  // woken when the scope ends
+    if (constructionDepth_ > 0) {
+        AwaitConstruction(go);  // woken when the scope ends, also when the object is older than the scope
+        return;
+    }
     if (!go->activeInHierarchy()) return;
     const ObjectId cid = c->GetId();
     c->awoken_ = true;
@@ -97,6 +108,19 @@ void Runtime::DeactivateComponent(Component* c) {
     c->OnDisable();
 }
 
+void Runtime::Unlist(Component* c) {
+    RoutineScheduler::Get().StopAll(c->GetId());
+    if (c->updateIndex_ >= 0) {
+        updateList_[static_cast<size_t>(c->updateIndex_)] = nullptr;
+        updateListHoles_ = true;
+        c->updateIndex_ = -1;
+    }
+    if (c->startQueued_) {
+        std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
+        c->startQueued_ = false;
+    }
+}
+
 static void CollectSubtree(GameObject* go, std::vector<GameObject*>& out) {
     out.push_back(go);
     Transform* t = go->transform();
@@ -112,9 +136,7 @@ void Runtime::OnActiveChanged(GameObject* go, bool wasActive) {
         for (ObjectId id : ids) {
             auto* g = static_cast<GameObject*>(Object::Lookup(id));
             if (!g || !g->activeInHierarchy()) continue;
-            if (constructionDepth_ > 0 &&
-                std::find(constructed_.begin(), constructed_.end(), id) != constructed_.end())
-                continue;
+            if (g->awaitsConstruction_) continue;
             Awaken(g);
         }
     } else {
@@ -157,7 +179,7 @@ void Runtime::DestroyComponentNow(Component* c) {
     if (!Object::Lookup(id)) return;
     if (c->awoken_) c->OnDestroy();
     if (!Object::Lookup(id)) return;
-    if (c->updateIndex_ >= 0) DeactivateComponent(c);
+    Unlist(c);
     c->gameObject()->RemoveComponent(c);
 }
 
@@ -191,13 +213,21 @@ void Runtime::DestroyGameObjectNow(GameObject* go) {
                 c->awoken_ = false;  // OnDestroy once
                 c->OnDestroy();
             }
-            if (c->updateIndex_ >= 0) DeactivateComponent(c);
+            Unlist(c);
         }
     }
     go->transform()->DetachFromParent();
-    // Free the tree as it stands now, deepest objects first.
+    // Free the tree as it stands now, deepest objects first. An OnDestroy may have moved objects out of it
+    // (they live on) or made new ones inside it (freed with it, never called back).
     subtree.clear();
     CollectSubtree(go, subtree);
+    for (ObjectId id : ids)
+        if (auto* g = static_cast<GameObject*>(Object::Lookup(id));
+            g && std::find(subtree.begin(), subtree.end(), g) == subtree.end()) {
+            g->destroying_ = false;
+            g->markedForDestroy_ = false;
+            for (auto& c : g->components_) c->markedForDestroy_ = false;
+        }
     for (auto it = subtree.rbegin(); it != subtree.rend(); ++it) {
         GameObject* g = *it;
         const size_t index = g->ownerIndex_;
@@ -212,6 +242,7 @@ void Runtime::DestroyGameObjectNow(GameObject* go) {
         owned->transform_.children_.clear();
         owned->transform_.parent_ = nullptr;
         // Components go before the transform and the object itself.
+        for (auto& c : owned->components_) Unlist(c.get());
         while (!owned->components_.empty()) owned->components_.pop_back();
     }
 }

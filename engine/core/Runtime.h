@@ -63,6 +63,8 @@ private:
     void DeactivateComponent(Component* c);
     void DestroyGameObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
+    void AwaitConstruction(GameObject* go);
+    void Unlist(Component* c);  // out of the update and start lists, with no callback
     void CallUpdates(int which);
 
     std::vector<std::unique_ptr<GameObject>> objects_;

@@ -214,3 +214,39 @@ TEST_F(Lifecycle, StaticSlotReadsEmptyAfterDeath) {
     DestroyImmediate(slot->gameObject());
     EXPECT_EQ(slot, nullptr);
 }
+
+namespace {
+// Makes a child under its own dying object, as an effect spawned on destruction might.
+class SpawnsOnDestroy final : public Component {
+    RIGSMITH_COMPONENT(SpawnsOnDestroy)
+public:
+    void OnDestroy() override {
+        auto* fx = GameObject::Create("fx", transform());
+        fx->AddComponent<Recorder>()->tag = "fx";
+    }
+};
+}  // namespace
+
+TEST_F(Lifecycle, ObjectsMadeInsideADyingTreeAreFreedWithIt) {
+    auto* go = GameObject::Create("dying");
+    go->AddComponent<SpawnsOnDestroy>();
+    Frame();
+    const size_t listed = Runtime::Get().updateListSize();
+    DestroyImmediate(go);
+    EXPECT_EQ(GameObject::Find("fx"), nullptr);
+    EXPECT_EQ(Runtime::Get().objectCount(), 0u);
+    gEvents.clear();
+    Frame();  // would call into freed components if they were still listed
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_LE(Runtime::Get().updateListSize(), listed);
+}
+
+TEST_F(Lifecycle, AComponentAddedToAnOlderObjectDuringConstructionWakesWhenItEnds) {
+    auto* older = GameObject::Create("older");
+    {
+        Runtime::ConstructionScope scope;
+        older->AddComponent<Recorder>()->tag = "late";
+        EXPECT_TRUE(gEvents.empty());
+    }
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"late.Awake", "late.OnEnable"}));
+}

@@ -117,3 +117,21 @@ TEST_F(Objects, ReflectionReportsBadValuesAndUnknownFields) {
     EXPECT_EQ(saved["label"], "x");
     EXPECT_EQ(saved["offset"], Json::parse("[1.0,2.0,3.0]"));
 }
+
+TEST_F(Objects, WholeNumbersTheFieldCannotHoldAreRefused) {
+    auto* f = GameObject::Create("f")->AddComponent<Fields>();
+    struct Case {
+        const char* json;
+        int want;
+        bool refused;
+    } cases[] = {{R"({"count":7})", 7, false},          {R"({"count":7.0})", 7, false},
+                 {R"({"count":7.5})", 1, true},         {R"({"count":1e30})", 1, true},
+                 {R"({"count":-3000000000})", 1, true}, {R"({"count":18446744073709551615})", 1, true}};
+    for (const Case& c : cases) {
+        f->count = 1;
+        int problems = 0;
+        LoadFields(*f, Json::parse(c.json), nullptr, [&](const std::string&, const std::string&) { ++problems; });
+        EXPECT_EQ(f->count, c.want) << c.json;
+        EXPECT_EQ(problems, c.refused ? 1 : 0) << c.json;
+    }
+}
