@@ -109,6 +109,10 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
     }
 }
 
+// The press raycast is kept for the whole drag: its camera may be gone by a later frame.
+const Camera* PointerEventData::pressEventCamera() const { return pointerPressRaycast.camera.Get(); }
+const Camera* PointerEventData::enterEventCamera() const { return pointerCurrentRaycast.camera.Get(); }
+
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     auto it = pointers_.find(pointerId);
     if (it == pointers_.end()) return false;

@@ -22,7 +22,7 @@ struct RaycastResult {
     Vec2 screenPosition{0, 0};
     Vec3 worldPosition{0, 0, 0};
     Vec3 worldNormal{0, 0, 0};
-    const Camera* camera = nullptr;  // the event's camera (null for screen canvases)
+    Ref<Camera> camera;         // the event's camera (null for screen canvases, or once destroyed)
     int sortingOrder = 0;       // of the canvas
     int depth = 0;              // drawing position within its canvas; higher is in front
     bool isValid() const { return gameObject.Get() != nullptr; }
@@ -53,8 +53,8 @@ public:
     std::vector<Ref<GameObject>> hovered;
 
     void Use() { used = true; }
-    const Camera* pressEventCamera() const { return pointerPressRaycast.camera; }
-    const Camera* enterEventCamera() const { return pointerCurrentRaycast.camera; }
+    const Camera* pressEventCamera() const;
+    const Camera* enterEventCamera() const;
     bool IsPointerMoving() const { return delta.x != 0 || delta.y != 0; }
 };
 

@@ -49,6 +49,18 @@ TEST(UiWorldRaycast, GizmoButtonsOnLayer11AreHitThroughTheCamera) {
     EXPECT_NEAR(hits[0].distance, 7.5f - cam->nearClipPlane, 1e-3f);  // the ray starts on the near plane
     EXPECT_EQ(hits[1].layer, 9);
 
+    // A drag keeps its press raycast across frames: the camera it names may be destroyed meanwhile.
+    PointerEventData drag;
+    drag.pointerPressRaycast = hits[0];
+    drag.pointerCurrentRaycast = hits[0];
+    EXPECT_EQ(drag.pressEventCamera(), cam);
+    GameObject* camObject = cam->gameObject();
+    DestroyImmediate(cam);
+    EXPECT_EQ(drag.pressEventCamera(), nullptr);
+    EXPECT_EQ(drag.enterEventCamera(), nullptr);
+    cam = camObject->AddComponent<Camera>();
+    cam->isMain = true;
+
     // The raycaster's mask leaves out layer 11; without a raycaster the camera takes no part.
     cam->GetComponent<PhysicsRaycaster>()->eventMask = ~(1 << 11);
     hits = EventSystem::Get().RaycastAll({400, 300});
