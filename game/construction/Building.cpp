@@ -576,6 +576,7 @@ void Building::Play() {
 
     playGame_ = false;
     checkBlocksConnect = false;
+    ++playStops_;
     showPlaySprite(0);
     if (MissionApi* m = mission.Get()) m->DefaultObjects();
     missionComplete = false;
@@ -614,7 +615,9 @@ Routine Building::MechanismStart() {
     SetCameraForPlay(false);
     blocksPos.clear();
     blocksRot.clear();
+    const int run = playStops_;
     co_await Wait(0.5f);
+    if (run != playStops_) co_return;
 
     for (auto& ref : listBlocks)
         if (ConnectionPoints* b = ref.Get()) {

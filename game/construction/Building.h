@@ -108,6 +108,7 @@ private:
     void SetBlockSettingShortcut(bool active);
 
     bool playGame_ = false;
+    int playStops_ = 0;  // a start still waiting when play is stopped belongs to an earlier run
     int modeGame_ = 0;
     bool placedAtPoint_ = false;  // the new block stands on a chosen point of the current target
 };

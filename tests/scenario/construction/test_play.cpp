@@ -218,3 +218,24 @@ TEST_F(PlayMap, StoppingInsideTheStartWindowStartsAgain) {
     EXPECT_FALSE(building()->GetPlayGame());
     EXPECT_LT(Distance(a->transform()->position(), Vec3(0.5f, 0, 0)), 1e-3f);
 }
+
+TEST_F(PlayMap, AStopAfterAssemblyCancelsASecondStartStillWaiting) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", {0.49f, 0.0f, 0.0f});
+    ASSERT_NE(a, nullptr);
+    PressSpace();
+    Seconds(0.2f);
+    PressSpace();  // a second start, waiting its own half second
+    Seconds(0.35f);
+    ASSERT_TRUE(building()->checkBlocksConnect);  // the first one has assembled
+    PressSpace();  // stopped before the second one wakes
+    ASSERT_FALSE(building()->GetPlayGame());
+    Seconds(0.5f);
+    // Back in the editor the machine stays as built: no joints, no dynamic bodies, nothing recorded.
+    EXPECT_FALSE(building()->GetPlayGame());
+    EXPECT_FALSE(building()->checkBlocksConnect);
+    EXPECT_TRUE(JointsOf(a).empty());
+    EXPECT_TRUE(a->GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(core()->GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_TRUE(building()->blocksPos.empty());
+    EXPECT_TRUE(ui()->PanelBlocks->activeSelf());
+}
