@@ -123,18 +123,25 @@ bool EventSystem::IsPointerOverGameObject(int pointerId) const {
 void EventSystem::SetSelectedGameObject(GameObject* go) {
     if (selected_ == go) return;
     GameObject* old = selected_.Get();
-    selected_ = go;
+    Ref<GameObject> now(go);
+    selected_ = now;
     ExecuteEvents::Execute<IDeselectHandler>(old, [](IDeselectHandler& h) { h.OnDeselect(); });
-    ExecuteEvents::Execute<ISelectHandler>(go, [](ISelectHandler& h) { h.OnSelect(); });
+    // The deselected one may have destroyed the new one, or selected something else.
+    if (!now || !(selected_ == now)) return;
+    ExecuteEvents::Execute<ISelectHandler>(now.Get(), [](ISelectHandler& h) { h.OnSelect(); });
 }
 
 void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) {
     GameObject* oldEnter = data.pointerEnter.Get();
     if (oldEnter == newEnter && newEnter) return;
-    std::vector<GameObject*> newChain;
+    // Exit and enter handlers may destroy any object of either chain: hold handles and re-check each.
+    Ref<GameObject> enterRef(newEnter);
+    std::vector<Ref<GameObject>> newChain;
     for (Transform* t = newEnter ? newEnter->transform() : nullptr; t; t = t->parent())
-        newChain.push_back(t->gameObject());
-    auto inNew = [&](GameObject* g) { return std::find(newChain.begin(), newChain.end(), g) != newChain.end(); };
+        newChain.emplace_back(t->gameObject());
+    auto inNew = [&](GameObject* g) {
+        return std::any_of(newChain.begin(), newChain.end(), [g](const Ref<GameObject>& r) { return r == g; });
+    };
     // Leave the old objects that are not above the new one.
     std::vector<Ref<GameObject>> still;
     for (auto& h : data.hovered) {
@@ -147,9 +154,10 @@ void EventSystem::HandleEnterExit(PointerEventData& data, GameObject* newEnter) 
         ExecuteEvents::Execute<IPointerExitHandler>(g, [&](IPointerExitHandler& x) { x.OnPointerExit(data); });
     }
     data.hovered = still;
-    data.pointerEnter = newEnter;
+    data.pointerEnter = enterRef;
     for (auto it = newChain.rbegin(); it != newChain.rend(); ++it) {
-        GameObject* g = *it;
+        GameObject* g = it->Get();
+        if (!g) continue;
         bool already = std::any_of(data.hovered.begin(), data.hovered.end(), [&](const Ref<GameObject>& h) { return h == g; });
         if (already) continue;
         data.hovered.emplace_back(g);

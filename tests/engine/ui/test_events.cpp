@@ -14,7 +14,58 @@ std::vector<std::string> Names(const std::vector<RaycastResult>& hits) {
     for (auto& h : hits) out.push_back(h.gameObject->name);
     return out;
 }
+
+// Destroys another object when the pointer leaves it or when it loses the selection.
+class Saboteur final : public Component,
+                       public IPointerEnterHandler,
+                       public IPointerExitHandler,
+                       public ISelectHandler,
+                       public IDeselectHandler {
+    RIGSMITH_COMPONENT(Saboteur)
+public:
+    Ref<GameObject> victim;
+    int enters = 0, selects = 0;
+    void OnPointerEnter(PointerEventData&) override { ++enters; }
+    void OnPointerExit(PointerEventData&) override { DestroyVictim(); }
+    void OnSelect() override { ++selects; }
+    void OnDeselect() override { DestroyVictim(); }
+    void DestroyVictim() {
+        if (victim) DestroyImmediate(victim.Get());
+    }
+};
 }  // namespace
+
+TEST_F(UiTest, HandlersThatDestroyTheNextTargetEndTheEventSafely) {
+    // Leaving A destroys B and its child, the very objects the pointer moves onto.
+    Image* a = MakeImage("A", {100, 100}, {-200, 0});
+    Image* b = MakeImage("B", {100, 100}, {200, 0});
+    Image* bChild = MakeImage("BChild", {50, 50}, {0, 0}, b->transform());
+    auto* onA = a->gameObject()->AddComponent<Saboteur>();
+    auto* onChild = bChild->gameObject()->AddComponent<Saboteur>();
+    Ref<Saboteur> childRef(onChild);
+    onA->victim = b->gameObject();
+    Frame();
+    Move({200, 300});
+    EXPECT_EQ(onA->enters, 1);
+    Move({600, 300});
+    EXPECT_FALSE(childRef);
+    Frame();
+    EXPECT_TRUE(EventSystem::Get().RaycastAll({600, 300}).empty());
+    Move({200, 300});  // hovering still works afterwards
+    EXPECT_EQ(onA->enters, 2);
+
+    // Losing the selection destroys the object about to be selected: nothing is selected, nothing told.
+    GameObject* c = MakeImage("C", {10, 10}, {0, 100})->gameObject();
+    auto* onC = c->AddComponent<Saboteur>();
+    auto* d = MakeImage("D", {10, 10}, {0, -100})->gameObject()->AddComponent<Saboteur>();
+    Ref<Saboteur> dRef(d);
+    onC->victim = d->gameObject();
+    EventSystem::Get().SetSelectedGameObject(c);
+    EXPECT_EQ(onC->selects, 1);
+    EventSystem::Get().SetSelectedGameObject(d->gameObject());
+    EXPECT_FALSE(dRef);
+    EXPECT_EQ(EventSystem::Get().currentSelectedGameObject(), nullptr);
+}
 
 TEST_F(UiTest, RaycastIsFrontToBackOverTargetsThatAreShown) {
     Image* back = MakeImage("Back", {300, 300}, {0, 0});
