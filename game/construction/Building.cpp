@@ -330,6 +330,7 @@ void Building::ChangeBlockForEditing() {
     auto* cp = t->GetComponent<ConnectionPoints>();
     if (!cp) return;
     cpScript = cp;
+    intersectionBlock = false;
     createBlock = t;
     createNameBlock = t->gameObject()->name;
     lastRotBlock = t->eulerAngles();
@@ -413,6 +414,11 @@ Routine Building::CheckCollisionBlock(Ref<ConnectionPoints> block, int number) {
     co_await Wait(0.1f);
     ConnectionPoints* cp = block.Get();
     if (!cp) co_return;
+    // Confirmed or deleted within the wait: the result would colour a block no longer edited and speak for
+    // the next selection.
+    ConnectionPoints* selected = cpScript.Get();
+    ConnectionPoints* moved = number == 0 ? cp : (listBlocks.empty() ? nullptr : listBlocks[0].Get());
+    if (!selected || selected != moved) co_return;
     SetCollider(cp->transform(), false);
     intersectionBlock = cp->CollisionCheck();
     if (intersectionBlock) cp->ChangeMaterial(ConnectionPoints::kRed);

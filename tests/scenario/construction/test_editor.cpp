@@ -246,3 +246,38 @@ TEST_F(CampaignMap, MapBorderMarkersFollowTheCore) {
         for (auto& m : *list) EXPECT_FALSE(m->gameObject()->activeSelf());
     EXPECT_FALSE(building()->borderEnable[0] || building()->borderEnable[1] || building()->borderEnable[2]);
 }
+
+TEST_F(CampaignMap, ACollisionTestEndingAfterTheBlockWasLetGoOfLeavesItAndTheNextSelectionAlone) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
+    ConnectionPoints* b = PlaceBlock("Small_wooden_block", kCoreRight);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // Deleted while it collides: the next block selected starts free.
+    Tap({1.0f, 0.0f, -0.49f});
+    ASSERT_EQ(building()->cpScript.Get(), b);
+    building()->MoveBlock(1);  // -x: into the core
+    Seconds(0.15f);
+    ASSERT_TRUE(building()->intersectionBlock);
+    building()->EditBlock(2);
+    Frames(1);
+    Tap({0.0f, 1.0f, -0.49f});
+    ASSERT_EQ(building()->cpScript.Get(), a);
+    EXPECT_FALSE(building()->intersectionBlock);
+
+    // Confirmed before its test ran: the test no longer colours it or speaks for the selection.
+    building()->MoveBlock(0);  // +x: clear
+    building()->EditBlock(0);
+    ASSERT_FALSE(building()->editingBlock);
+    Seconds(0.15f);
+    EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
+    EXPECT_FALSE(building()->intersectionBlock);
+    Tap({0.5f, 1.0f, -0.49f});
+    ASSERT_EQ(building()->cpScript.Get(), a);
+    building()->MoveBlock(0);  // +x again
+    building()->MoveBlock(3);  // -y: onto the core's level, beside it (x 0.5 .. 1.5 is where b was)
+    building()->EditBlock(0);
+    ASSERT_FALSE(building()->editingBlock);
+    Seconds(0.15f);
+    EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
+    EXPECT_FALSE(building()->intersectionBlock);
+}
