@@ -127,21 +127,19 @@ public:
     int ListenerCount() const { return static_cast<int>(listeners_.size()); }
 
     // Bound calls first, then code listeners, in the order they were added. A listener may add or remove
-    // listeners; the change applies from the next Invoke.
+    // listeners; the change applies from the next Invoke. Any call may destroy the event's owner (a button
+    // that closes its own window), so everything is copied first and `this` is not read after a call.
     void Invoke(Args... args) {
-        if (!persistentCalls.empty()) {
-            std::vector<PersistentCall> calls = persistentCalls;
-            for (const PersistentCall& c : calls) {
-                if constexpr (sizeof...(Args) > 0) {
-                    CallArg dyn = detail::ToCallArg(std::get<0>(std::forward_as_tuple(args...)));
-                    EventMethods::Call(c, &dyn);
-                } else {
-                    EventMethods::Call(c, nullptr);
-                }
+        std::vector<PersistentCall> calls = persistentCalls;
+        std::vector<Entry> copy = listeners_;
+        if (!calls.empty()) {
+            if constexpr (sizeof...(Args) > 0) {
+                CallArg dyn = detail::ToCallArg(std::get<0>(std::forward_as_tuple(args...)));
+                for (const PersistentCall& c : calls) EventMethods::Call(c, &dyn);
+            } else {
+                for (const PersistentCall& c : calls) EventMethods::Call(c, nullptr);
             }
         }
-        if (listeners_.empty()) return;
-        std::vector<Entry> copy = listeners_;
         for (Entry& e : copy)
             if (e.fn) e.fn(args...);
     }

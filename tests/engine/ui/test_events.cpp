@@ -193,6 +193,13 @@ public:
     int last = -1;
     void Show(int id) { last = id; }
 };
+// Owns the event that closes it, as a window's own close button does.
+class SelfClosing final : public Component {
+    RIGSMITH_COMPONENT(SelfClosing)
+public:
+    Event<> onClose;
+    void Close() { DestroyImmediate(gameObject()); }
+};
 }  // namespace
 
 TEST_F(UiTest, CallsBoundInFilesReachRegisteredMethods) {
@@ -224,4 +231,27 @@ TEST_F(UiTest, CallsBoundInFilesReachRegisteredMethods) {
     // A destroyed target is skipped quietly.
     DestroyImmediate(controller);
     onClick.Invoke();
+}
+
+TEST_F(UiTest, AnEventWhoseCallDestroysItsOwnerFinishesItsCalls) {
+    EventMethods::Register<SelfClosing>("Close", &SelfClosing::Close);
+    EventMethods::Register<PanelSwitch>("Show", &PanelSwitch::Show);
+    auto* sw = GameObject::Create("Controller")->AddComponent<PanelSwitch>();
+    GameObject* window = GameObject::Create("Window");
+    auto* closing = window->AddComponent<SelfClosing>();
+    Ref<SelfClosing> ref(closing);
+    PersistentCall close;
+    close.target = window;
+    close.method = "Close";
+    PersistentCall show;
+    show.target = sw->gameObject();
+    show.method = "Show";
+    show.arg = CallArg::Of(7);
+    closing->onClose.persistentCalls = {close, show};
+    int heard = 0;
+    closing->onClose.AddListener([&] { ++heard; });
+    closing->onClose.Invoke();
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(sw->last, 7);
+    EXPECT_EQ(heard, 1);
 }
