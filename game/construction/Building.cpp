@@ -420,8 +420,10 @@ Routine Building::CheckCollisionBlock(Ref<ConnectionPoints> block, int number) {
     ConnectionPoints* moved = number == 0 ? cp : (listBlocks.empty() ? nullptr : listBlocks[0].Get());
     if (!selected || selected != moved) co_return;
     SetCollider(cp->transform(), false);
-    intersectionBlock = cp->CollisionCheck();
-    if (intersectionBlock) cp->ChangeMaterial(ConnectionPoints::kRed);
+    const bool hit = cp->CollisionCheck();
+    // A whole-machine move tests every block, the core first: it collides when any of them does.
+    intersectionBlock = number == 0 ? hit : (intersectionBlock || hit);
+    if (hit) cp->ChangeMaterial(ConnectionPoints::kRed);
     else if (number != 0) cp->DefaultMaterial();
     else cp->ChangeMaterial(ConnectionPoints::kGreen);
     SetCollider(cp->transform(), true);

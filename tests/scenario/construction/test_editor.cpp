@@ -281,3 +281,17 @@ TEST_F(CampaignMap, ACollisionTestEndingAfterTheBlockWasLetGoOfLeavesItAndTheNex
     EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
     EXPECT_FALSE(building()->intersectionBlock);
 }
+
+TEST_F(CampaignMap, MovingTheCoreCollidesWhenAnyBlockOfTheMachineDoes) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
+    ASSERT_NE(a, nullptr);
+    Tap(kCoreFront);
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    building()->MoveBlock(3);  // -y: the core sinks into the ground, the block on top stays above it
+    Seconds(0.15f);
+    EXPECT_TRUE(building()->intersectionBlock);
+    EXPECT_TRUE(core()->boxRed->gameObject()->activeSelf());
+    EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
+    building()->EditBlock(0);
+    EXPECT_TRUE(building()->editingBlock);  // refused
+}
