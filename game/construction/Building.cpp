@@ -185,6 +185,9 @@ void Building::CreateBlock() {
     copy->name = createNameBlock;
     cpScript = cp;
     placedAtPoint_ = false;
+    // The last target's free points were found before the last block filled one of them.
+    instanceId = 0;
+    trPoint.clear();
     CheckSettickBclok();
 }
 

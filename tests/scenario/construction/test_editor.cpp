@@ -295,3 +295,19 @@ TEST_F(CampaignMap, MovingTheCoreCollidesWhenAnyBlockOfTheMachineDoes) {
     building()->EditBlock(0);
     EXPECT_TRUE(building()->editingBlock);  // refused
 }
+
+TEST_F(SandboxMap, ANewBlockLooksForTheFreePointsOfItsTargetAfresh) {
+    ASSERT_NE(PlaceBlock("Small_wooden_block", kCoreRight), nullptr);
+    Transform* filled = core()->Points().at(0);  // +x
+    building()->ChangeNameBlock("Small_wooden_block");
+    Input::InjectPointer(PointerAction::Down, EmptyStripPoint());
+    Frames(1);
+    pointer = ScreenOf(kCoreFront);  // the core again, straight from the strip
+    Input::InjectMouseMove(pointer);
+    Frames(2);
+    ASSERT_NE(building()->createBlock, nullptr);
+    EXPECT_FALSE(building()->trPoint.empty());
+    for (const Ref<Transform>& p : building()->trPoint) EXPECT_NE(p.Get(), filled);
+    Input::InjectPointer(PointerAction::Up, pointer);
+    Frames(1);
+}
