@@ -139,7 +139,8 @@ void DiskWriter::Run() {
             failing_ = true;
         }
         done_.notify_all();
-        if (stop_ && (ok || queue_.Empty())) {
+        // At close, a batch handed over while this one was committing still goes to the disk.
+        if (stop_ && queue_.Empty()) {
             if (!ok) failure_ = why;  // nothing more can be done at close
             return;
         }

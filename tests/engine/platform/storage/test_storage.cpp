@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -250,6 +251,32 @@ TEST_F(Storage, KilledInTheMiddleOfABurstLosesNothingCommitted) {
         EXPECT_EQ(PlayerPrefs::GetFloat("slider"), frame * 0.5f);  // same frame, same commit
         PlayerPrefs::Close();
         next = frame + 1;
+    }
+}
+
+// A game that quits without closing the store: the writes of the last moment still reach the disk, even
+// when they are handed over while the disk thread is busy with the frame before.
+TEST_F(Storage, QuittingWithoutCloseKeepsTheLastWrites) {
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (!PlayerPrefs::Open(prefsFile)) ::_exit(3);
+            for (int i = 0; i < 2000; ++i) PlayerPrefs::SetString("bulk" + std::to_string(i), std::string(300, 'a' + round));
+            Runtime::Get().Frame(1.0f / 60);  // a large batch keeps the disk thread busy
+            ::usleep(200);
+            PlayerPrefs::SetInt("last", round);
+            std::exit(0);  // no Close: the store goes down with the process
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(PlayerPrefs::Open(prefsFile));
+        EXPECT_EQ(PlayerPrefs::GetInt("last", -1), round);
+        EXPECT_EQ(PlayerPrefs::GetString("bulk1999"), std::string(300, 'a' + round));
+        PlayerPrefs::Close();
     }
 }
 
