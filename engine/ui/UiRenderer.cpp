@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include "engine/resources/Sprite.h"
@@ -100,11 +102,16 @@ public:
             context_ = ctx;
         }
         if (program_) return true;
+        if (failed_) return false;  // said once; this context will not do better on the next frame
         const bool es = Renderer::Get().gles();
         std::string head = es ? "#version 300 es\nprecision mediump float;\n" : "#version 330 core\n";
-        GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex);
-        GLuint fs = Compile(GL_FRAGMENT_SHADER, head + kFragment);
-        if (!vs || !fs) return false;
+        GLuint vs = Compile(GL_VERTEX_SHADER, head + kVertex, "vertex");
+        GLuint fs = vs ? Compile(GL_FRAGMENT_SHADER, head + kFragment, "fragment") : 0;
+        if (!vs || !fs) {
+            if (vs) glDeleteShader(vs);
+            failed_ = true;
+            return false;
+        }
         program_ = glCreateProgram();
         glAttachShader(program_, vs);
         glAttachShader(program_, fs);
@@ -117,8 +124,10 @@ public:
         GLint ok = 0;
         glGetProgramiv(program_, GL_LINK_STATUS, &ok);
         if (!ok) {
+            Log::Error("UiRenderer", "the UI shader did not link, the UI is not drawn: " + InfoLog(program_, true));
             glDeleteProgram(program_);
             program_ = 0;
+            failed_ = true;
             return false;
         }
         uScreen_ = glGetUniformLocation(program_, "uScreen");
@@ -195,14 +204,35 @@ public:
     }
 
 private:
-    static GLuint Compile(GLenum type, const std::string& src) {
+    static std::string InfoLog(GLuint id, bool program) {
+        GLint len = 0;
+        if (program) glGetProgramiv(id, GL_INFO_LOG_LENGTH, &len);
+        else glGetShaderiv(id, GL_INFO_LOG_LENGTH, &len);
+        std::string text(size_t(std::max(len, 1)), '\0');
+        GLsizei got = 0;
+        if (program) glGetProgramInfoLog(id, GLsizei(text.size()), &got, text.data());
+        else glGetShaderInfoLog(id, GLsizei(text.size()), &got, text.data());
+        text.resize(size_t(std::max(got, 0)));
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        for (char& c : text)
+            if (c == '\n') c = ' ';  // one line in the log
+        return text.empty() ? "no details given" : text;
+    }
+
+    static GLuint Compile(GLenum type, const std::string& src, const char* what) {
         GLuint s = glCreateShader(type);
+        if (!s) {
+            Log::Error("UiRenderer", std::string("no ") + what + " shader could be made, the UI is not drawn");
+            return 0;
+        }
         const char* p = src.c_str();
         glShaderSource(s, 1, &p, nullptr);
         glCompileShader(s);
         GLint ok = 0;
         glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
         if (!ok) {
+            Log::Error("UiRenderer", std::string("the UI ") + what + " shader did not compile, the UI is not drawn: " +
+                                         InfoLog(s, false));
             glDeleteShader(s);
             return 0;
         }
@@ -268,6 +298,7 @@ private:
 
     void* context_ = nullptr;
     GLuint program_ = 0, vao_ = 0, vbo_ = 0, ebo_ = 0, white_ = 0;
+    bool failed_ = false;  // the shaders failed in this context
     GLint uScreen_ = -1, uTex_ = -1, uCoverage_ = -1;
     std::map<const void*, GlTexture> textures_;
 };
