@@ -260,7 +260,8 @@ void Building::SearchPointForBlock() {
                     else cp->DefaultMaterial();
                 }
             }
-            placedAtPoint_ = true;
+            // A target with every point taken offers none: the block stands nowhere it may stay.
+            placedAtPoint_ = nearest != nullptr;
         }
     }
 

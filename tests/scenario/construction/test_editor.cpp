@@ -311,3 +311,15 @@ TEST_F(SandboxMap, ANewBlockLooksForTheFreePointsOfItsTargetAfresh) {
     Input::InjectPointer(PointerAction::Up, pointer);
     Frames(1);
 }
+
+TEST_F(SandboxMap, ABlockOverATargetWithNoFreePointIsRefused) {
+    // A plate on the core offers one point; a block on that point leaves it none.
+    ConnectionPoints* plate = PlaceBlock("Armour_plate", kCoreRight);
+    ASSERT_NE(plate, nullptr);
+    ConnectionPoints* onPlate = PlaceBlock("Small_wooden_block", {0.74f, 0.0f, 0.0f});
+    ASSERT_NE(onPlate, nullptr);
+    ASSERT_LT(Distance(onPlate->transform()->position(), Vec3(0.75f, 0, 0)), 1e-4f);
+    EXPECT_EQ(PlaceBlock("Small_wooden_block", {0.62f, 0.0f, -0.47f}), nullptr);  // the plate's front edge
+    EXPECT_EQ(building()->listBlocks.size(), 3u);
+    EXPECT_EQ(building()->createBlock, nullptr);
+}
