@@ -303,6 +303,7 @@ TEST_F(RenderWorld, TextMeshStandsOnItsAnchor) {
 
 TEST_F(RenderWorld, CameraListenersSurviveListenersChangingTheirObject) {
     Camera* cam = MakeCamera({0, 0, -10});
+    Block("seen", {0, 0, 0});
     GameObject* go = cam->gameObject();
     auto* first = go->AddComponent<Meddler>();
     auto* second = go->AddComponent<Meddler>();
