@@ -59,14 +59,16 @@ void ButtonInput::OnPointerUp() {
 }
 
 void ButtonInput::OnDisable() {
-    // A hidden button is released.
+    // A hidden button is released, and shows at rest when it comes back.
     pointerHeld_ = false;
     input = 0;
+    transform()->SetLocalScale({1, 1, 0});
 }
 
 void ButtonInput::Update() {
     if (!KeyboardPlatform()) return;
-    // On desktop the key drives the button; a mouse press on the button still counts while it is held.
+    // On desktop the key drives the button. A mouse press on the button still counts while it is held: with the
+    // key alone deciding, the on-screen buttons would be dead under a mouse.
     input = (engine::Input::GetKey(KeyOf(buttonPC)) || pointerHeld_) ? 1 : 0;
 }
 
