@@ -16,7 +16,7 @@ struct LocalizationLabels : ::testing::Test {
         engine::Runtime::Get().Shutdown();
         engine::PlayerPrefs::DeleteAll();
         game::LocalizationText::Reset();
-        engine::Resources::SetRoot(std::string(RIGSMITH_L10N_FIXTURES) + "/good");
+        engine::Resources::SetRoot(RIGSMITH_L10N_FIXTURES "/good");
     }
     void TearDown() override {
         engine::Runtime::Get().Shutdown();
