@@ -29,6 +29,7 @@ void WheelControl::SetWork(bool value) {
     if (!value) return;
     if (MountingDirectionAtPlay(reverse)) {
         reverseTemp = reverse;
+        SetArrowWorldZ(directionRotation.Get(), 180);
         SetArrowReversed(directionRotation.Get(), reverse);
     }
     if (auto* hinge = GetComponent<engine::HingeJoint>()) {
