@@ -44,6 +44,14 @@ void RegisterGameComponents() {
     RegisterLocalization();
 }
 
+std::vector<ComponentContract> GameComponentContracts() {
+    std::vector<ComponentContract> all(std::begin(kConstructionContracts), std::end(kConstructionContracts));
+    all.insert(all.end(), std::begin(kBlockContracts), std::end(kBlockContracts));
+    return all;
+}
+
+std::vector<std::string> CheckGameComponents() { return CheckComponentContracts(GameComponentContracts()); }
+
 namespace {
 
 // Every machine is jointed for this many solver iterations; fewer let long machines sag and motors lag. The
@@ -52,6 +60,10 @@ constexpr int kSolverIterations = 50;
 
 bool StartGame(engine::App& app) {
     using engine::Log;
+    // A type that breaks its lookup would only ever show as a behaviour that silently never happens.
+    const std::vector<std::string> faults = CheckGameComponents();
+    for (const std::string& f : faults) Log::Error("GameSetup", f);
+    if (!faults.empty()) return false;
     engine::Physics::SetDefaultSolverIterations(kSolverIterations);
     const engine::AppOptions& o = app.options();
     const std::string modeKey(keys::modeGame);

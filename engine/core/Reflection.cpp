@@ -69,5 +69,11 @@ Component* ComponentRegistry::Create(const std::string& name) {
     return it == Factories().end() ? nullptr : it->second();
 }
 bool ComponentRegistry::Has(const std::string& name) { return Factories().count(name) != 0; }
+std::vector<std::string> ComponentRegistry::Names() {
+    std::vector<std::string> out;
+    out.reserve(Factories().size());
+    for (const auto& [name, factory] : Factories()) out.push_back(name);
+    return out;
+}
 
 }  // namespace engine

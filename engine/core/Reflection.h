@@ -350,6 +350,8 @@ public:
     }
     static Component* Create(const std::string& name);
     static bool Has(const std::string& name);
+    // Every registered name, in byte order.
+    static std::vector<std::string> Names();
 };
 
 }  // namespace engine

@@ -17,8 +17,8 @@ void BlockControl::GetSettingBlock() {
 
 BlockControl* BlockControl::Find(const engine::GameObject* block) {
     // By type name, in the order the editor and the assembly use too.
-    for (auto name : kControlComponentOrder)
-        if (auto* c = FindByTypeName<BlockControl>(block, name)) return c;
+    for (auto named : kBlockControls)
+        if (auto* c = FindNamed(block, named)) return c;
     return nullptr;
 }
 
@@ -34,7 +34,23 @@ bool BlockControl::TrackMountingDirection(engine::Vec3& lastPos, bool& installed
     }
     lastPos = pos;
     reverse = IsMountedReversed(t->rotation());
+    FixDirectionPose();
     return true;
+}
+
+bool BlockControl::MountingDirectionAtPlay(bool& reverse) {
+    const engine::Quat pose = transform()->rotation();
+    if (!directionFixed_ || engine::SameRotation(pose, directionPose_)) return false;
+    directionPose_ = pose;
+    const bool mounted = IsMountedReversed(pose);
+    if (mounted == reverse) return false;
+    reverse = mounted;
+    return true;
+}
+
+void BlockControl::FixDirectionPose() {
+    directionFixed_ = true;
+    directionPose_ = transform()->rotation();
 }
 
 const ButtonControl* BlockControl::ActiveInput(engine::Ref<ButtonControl>& btnCtrl, bool isWork,

@@ -50,10 +50,33 @@ protected:
     // block's collider off while it is created and moved, so `reverse` follows the block until it is placed;
     // then `installed` freezes it. True when `reverse` was worked out afresh, so the arrow should show it.
     bool TrackMountingDirection(engine::Vec3& lastPos, bool& installed, bool& reverse);
+    // Play start: a block turned since its direction was fixed (by the gizmo, after it was placed) takes the
+    // direction of the pose it has now; one that still has that pose keeps its direction, also one handed over
+    // by SetReverse (a loaded machine). True when `reverse` changed.
+    bool MountingDirectionAtPlay(bool& reverse);
+    // The direction now in force (worked out by the editor, or given by SetReverse) belongs to the current pose.
+    void FixDirectionPose();
 
     // The scene's control input, when the block is in play and its control set is the active one; null
     // otherwise, and the block then reads no input. Picks up the scene's input if the block had none yet.
     static const ButtonControl* ActiveInput(engine::Ref<ButtonControl>& btnCtrl, bool isWork, IdControl idControl);
+
+private:
+    // The pose the direction was last worked out or given for.
+    bool directionFixed_ = false;
+    engine::Quat directionPose_{1, 0, 0, 0};
+};
+
+// The control components as the settings protocol finds them: the same names and order as the editor's lookup,
+// through the whole protocol. The game checks them at start-up with the editor's own.
+inline constexpr NamedComponent<BlockControl> kBlockControls[] = {
+    {kControlComponents[0].typeName, "BlockControl"}, {kControlComponents[1].typeName, "BlockControl"},
+    {kControlComponents[2].typeName, "BlockControl"}, {kControlComponents[3].typeName, "BlockControl"},
+    {kControlComponents[4].typeName, "BlockControl"},
+};
+inline constexpr ComponentContract kBlockContracts[] = {
+    ContractOf(kBlockControls[0]), ContractOf(kBlockControls[1]), ContractOf(kBlockControls[2]),
+    ContractOf(kBlockControls[3]), ContractOf(kBlockControls[4]),
 };
 
 // Whether a block turned by `rotation` faces the drive direction backwards: the world x axis, seen in the

@@ -23,10 +23,16 @@ void SteeringHinge::SetWork(bool value) {
     isWork = value;
     if (auto* arrow = directionRotation.Get()) arrow->SetActive(!value);
     if (!value) return;
+    if (MountingDirectionAtPlay(reverse)) SetArrowReversed(directionRotation.Get(), reverse);
     if (auto* hinge = GetComponent<engine::HingeJoint>()) {
         hJoint = hinge;
         hinge->useSpring = true;
     }
+}
+
+void SteeringHinge::SetReverse(bool value) {
+    reverse = value;
+    FixDirectionPose();
 }
 
 void SteeringHinge::Update() {

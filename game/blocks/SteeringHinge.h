@@ -50,7 +50,7 @@ public:
     void SetWork(bool value) override;
     bool HasReverse() const override { return true; }
     bool GetReverse() const override { return reverse; }
-    void SetReverse(bool value) override { reverse = value; }
+    void SetReverse(bool value) override;
     NumParametersInput DescribeSettings() override;
     void SetSettingBlock(const NumParametersInput& p) override;
     SaveLoadBlockSetting GetSaveBlock() const override;

@@ -27,6 +27,11 @@ void WheelControl::SetWork(bool value) {
     isWork = value;
     if (auto* arrow = directionRotation.Get()) arrow->SetActive(!value);
     if (!value) return;
+    if (MountingDirectionAtPlay(reverse)) {
+        reverseTemp = reverse;
+        SetArrowWorldZ(directionRotation.Get(), 180);
+        SetArrowReversed(directionRotation.Get(), reverse);
+    }
     if (auto* hinge = GetComponent<engine::HingeJoint>()) {
         hJoint = hinge;
         hinge->useMotor = true;
@@ -41,6 +46,7 @@ void WheelControl::SetReverse(bool value) {
     SetArrowWorldZ(directionRotation.Get(), 180);
     SetArrowReversed(directionRotation.Get(), value);
     installed = true;  // a loaded wheel keeps its stored direction
+    FixDirectionPose();
 }
 
 void WheelControl::Update() {

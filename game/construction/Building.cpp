@@ -230,18 +230,20 @@ void Building::SearchPointForBlock() {
             trPoint.clear();
             instanceId = id;
             placedAtPoint_ = false;
-            if (target->PointCount() == 0) return;
-            lastPointConnect = block->position();
-            lastRotPointConnect = block->rotation();
-            for (Transform* point : target->Points()) {
-                RaycastHit taken;
-                const Vec3 out = point->TransformDirection(Vec3(-1, 0, 0));
-                if (!Physics::Raycast(point->position(), out, taken, 0.15f, kBlockMask)) {
-                    block->SetPositionAndRotation(point->position(), point->rotation());
-                    trPoint.push_back(point);
+            // A target without points (every wheel) offers nothing, but a release over it still ends the drag.
+            if (target->PointCount() > 0) {
+                lastPointConnect = block->position();
+                lastRotPointConnect = block->rotation();
+                for (Transform* point : target->Points()) {
+                    RaycastHit taken;
+                    const Vec3 out = point->TransformDirection(Vec3(-1, 0, 0));
+                    if (!Physics::Raycast(point->position(), out, taken, 0.15f, kBlockMask)) {
+                        block->SetPositionAndRotation(point->position(), point->rotation());
+                        trPoint.push_back(point);
+                    }
                 }
+                block->SetPositionAndRotation(lastPointConnect, lastRotPointConnect);
             }
-            block->SetPositionAndRotation(lastPointConnect, lastRotPointConnect);
         } else if (const Vec3 pointer = PointerPosition3(); pointer != lastPosMouse) {
             lastPosMouse = pointer;
             Transform* nearest = NearestPoint(trPoint, hit.point);
@@ -282,22 +284,22 @@ void Building::FinishPlacement() {
         return;
     }
     GameObject* go = block->gameObject();
-    if (auto* spring = FindByTypeName<PairedEndApi>(go, "Spring")) {
+    if (auto* spring = FindNamed(go, kSpringEnd)) {
         if (!contractPointSpring) {
             contractPointSpring = block;
             spring->SetFirtsPoint(true);
         } else {
-            if (auto* waiting = FindByTypeName<PairedEndApi>(contractPointSpring->gameObject(), "Spring"))
+            if (auto* waiting = FindNamed(contractPointSpring->gameObject(), kSpringEnd))
                 waiting->SetAttachmentPoint(block);
             spring->SetAttachmentPoint(contractPointSpring.Get());
             contractPointSpring = nullptr;
         }
-    } else if (auto* brace = FindByTypeName<PairedEndApi>(go, "Brace")) {
+    } else if (auto* brace = FindNamed(go, kBraceEnd)) {
         if (!contractPointBrace) {
             contractPointBrace = block;
             brace->SetFirtsPoint(true);
         } else {
-            if (auto* waiting = FindByTypeName<PairedEndApi>(contractPointBrace->gameObject(), "Brace"))
+            if (auto* waiting = FindNamed(contractPointBrace->gameObject(), kBraceEnd))
                 waiting->SetAttachmentPoint(block);
             brace->SetAttachmentPoint(contractPointBrace.Get());
             contractPointBrace = nullptr;
@@ -339,6 +341,12 @@ void Building::ChangeBlockForEditing() {
     createNameBlock = t->gameObject()->name;
     lastRotBlock = t->eulerAngles();
     lastPosBlock = t->position();
+    pendingChecks_.clear();
+    machineAtSelection_.clear();
+    if (cp->typeBlock == BlockType::Core)
+        for (auto& ref : listBlocks)
+            if (ConnectionPoints* b = ref.Get())
+                machineAtSelection_.push_back({ref, b->transform()->position(), b->transform()->rotation()});
     cp->ChangeMaterial(ConnectionPoints::kGreen);
     PlaceGizmo();
     UIgame* ui = uIgame.Get();
@@ -369,18 +377,13 @@ void Building::MoveBlock(int _idButton) {
                                      {0, -0.5f, 0}, {0, 0, 0.5f}, {0, 0, -0.5f}};
     const Vec3 offset = (_idButton >= 0 && _idButton < 6) ? kOffsets[_idButton] : Vec3(0);
     if (ui) SetActive(ui->ButtonReturnRotation, true);
-    ConnectionPoints* cp = cpScript.Get();
-    if (cp && cp->typeBlock == BlockType::Core) {
-        for (int i = 0; i < static_cast<int>(listBlocks.size()); ++i) {
-            ConnectionPoints* b = listBlocks[i].Get();
-            if (!b) continue;
-            b->transform()->SetPosition(b->transform()->position() + offset);
-            StartRoutine(CheckCollisionBlock(listBlocks[i], i));
-        }
+    if (CoreSelected()) {
+        for (auto& ref : listBlocks)
+            if (ConnectionPoints* b = ref.Get()) b->transform()->SetPosition(b->transform()->position() + offset);
     } else {
         createBlock->SetPosition(createBlock->position() + offset);
-        StartRoutine(CheckCollisionBlock(cpScript, 0));
     }
+    CheckMovedBlocks();
     PlaceGizmo();
     if (auto* orbit = GetComponent<CameraOrbitApi>(); orbit && orbit->pointTarget && createBlock)
         orbit->pointTarget->SetPosition(createBlock->position());
@@ -403,26 +406,70 @@ void Building::RotationBlock(int _idButton) {
     } else if (ConnectionPoints* cp = cpScript.Get(); cp && cp->PointerRot) {
         pivot = cp->PointerRot->position();
     }
+    // The core carries the machine: turning it alone would leave every other block standing where it was, joined
+    // to nothing at play, and undo after a move of the core must bring the whole machine back.
+    const bool core = CoreSelected();
     if (_idButton >= 0 && _idButton <= 2) {
-        block->RotateAround(pivot, axes[_idButton], 45.0f);
+        if (core) {
+            for (auto& ref : listBlocks)
+                if (ConnectionPoints* b = ref.Get()) b->transform()->RotateAround(pivot, axes[_idButton], 45.0f);
+        } else {
+            block->RotateAround(pivot, axes[_idButton], 45.0f);
+        }
         if (ui) SetActive(ui->ButtonReturnRotation, true);
     } else if (_idButton == 3) {
+        if (core)
+            for (const BlockPose& pose : machineAtSelection_)
+                if (ConnectionPoints* b = pose.block.Get())
+                    b->transform()->SetPositionAndRotation(pose.position, pose.rotation);
         block->SetEulerAngles(lastRotBlock);
         block->SetPosition(lastPosBlock);
         if (ui) SetActive(ui->ButtonReturnRotation, false);
+        PlaceGizmo();  // back with the block, after a move
     }
-    StartRoutine(CheckCollisionBlock(cpScript, 0));
+    CheckMovedBlocks();
+}
+
+bool Building::CoreSelected() const {
+    const ConnectionPoints* cp = cpScript.Get();
+    return cp && cp->typeBlock == BlockType::Core;
+}
+
+void Building::CheckMovedBlocks() {
+    if (!CoreSelected()) {
+        StartRoutine(CheckCollisionBlock(cpScript, 0));
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(listBlocks.size()); ++i)
+        if (listBlocks[i]) StartRoutine(CheckCollisionBlock(listBlocks[i], i));
 }
 
 Routine Building::CheckCollisionBlock(Ref<ConnectionPoints> block, int number) {
+    const int id = ++lastCheckId_;
+    pendingChecks_.push_back({id, block, number});
     co_await Wait(0.1f);
-    ConnectionPoints* cp = block.Get();
-    if (!cp) co_return;
+    // Confirm may have run it already.
+    auto it = std::find_if(pendingChecks_.begin(), pendingChecks_.end(),
+                           [id](const PendingCheck& p) { return p.id == id; });
+    if (it == pendingChecks_.end()) co_return;
+    pendingChecks_.erase(it);
+    RunCollisionCheck(block.Get(), number);
+}
+
+void Building::SettleCollisionChecks() {
+    // In the order they were started: a whole-machine test begins with the core.
+    std::vector<PendingCheck> due;
+    due.swap(pendingChecks_);
+    for (const PendingCheck& p : due) RunCollisionCheck(p.block.Get(), p.number);
+}
+
+void Building::RunCollisionCheck(ConnectionPoints* cp, int number) {
+    if (!cp) return;
     // Confirmed or deleted within the wait: the result would colour a block no longer edited and speak for
     // the next selection.
     ConnectionPoints* selected = cpScript.Get();
     ConnectionPoints* moved = number == 0 ? cp : (listBlocks.empty() ? nullptr : listBlocks[0].Get());
-    if (!selected || selected != moved) co_return;
+    if (!selected || selected != moved) return;
     SetCollider(cp->transform(), false);
     const bool hit = cp->CollisionCheck();
     // A whole-machine move tests every block, the core first: it collides when any of them does.
@@ -448,8 +495,8 @@ void Building::EditBlock(int _idButton) {
     switch (_idButton) {
         case 2: {
             if (!createBlock) return;
-            ConnectionPoints* cp = cpScript.Get();
-            if (!cp || cp->typeBlock != BlockType::Core) {
+            if (!CoreSelected()) {
+                pendingChecks_.clear();
                 CloseEditPanels(true);
                 Destroy(createBlock->gameObject());
                 createBlock = nullptr;
@@ -457,14 +504,18 @@ void Building::EditBlock(int _idButton) {
                 cpScript = nullptr;
                 createNameBlock.clear();
                 StartRoutine(CheckNull());
-            } else if (!intersectionBlock) {
-                // The core is never deleted: delete only lets go of it.
-                CloseEditPanels(true);
-                cp->DefaultMaterial();
-                createBlock = nullptr;
-                editingBlock = false;
-                cpScript = nullptr;
-                createNameBlock.clear();
+            } else {
+                // Letting go of the core waits for its verdict as confirm does.
+                SettleCollisionChecks();
+                if (!intersectionBlock) {
+                    // The core is never deleted: delete only lets go of it.
+                    CloseEditPanels(true);
+                    cpScript->DefaultMaterial();
+                    createBlock = nullptr;
+                    editingBlock = false;
+                    cpScript = nullptr;
+                    createNameBlock.clear();
+                }
             }
             SetBlockSettingShortcut(false);
             break;
@@ -482,6 +533,8 @@ void Building::EditBlock(int _idButton) {
             break;
         }
         case 0: {
+            // A move made just now is judged where it put the block, not by the test before it.
+            SettleCollisionChecks();
             if (intersectionBlock) return;
             editingBlock = false;
             if (ConnectionPoints* cp = cpScript.Get()) {

@@ -101,6 +101,12 @@ private:
     void SndChangePoint();
     void PlaceGizmo();
     engine::Routine CheckCollisionBlock(engine::Ref<ConnectionPoints> block, int number);
+    // The collision test of every block a move or turn of the selection displaced: the whole machine for the core.
+    void CheckMovedBlocks();
+    void RunCollisionCheck(ConnectionPoints* block, int number);
+    // Runs at once every collision test still waiting, so the verdict speaks for where the blocks stand now.
+    void SettleCollisionChecks();
+    bool CoreSelected() const;
     engine::Routine CheckNull();
     engine::Routine MechanismStart();
     void SetCameraForPlay(bool editor);
@@ -111,6 +117,23 @@ private:
     int playStops_ = 0;  // a start still waiting when play is stopped belongs to an earlier run
     int modeGame_ = 0;
     bool placedAtPoint_ = false;  // the new block stands on a chosen point of the current target
+
+    // A collision test started by a move or turn and not yet run.
+    struct PendingCheck {
+        int id;
+        engine::Ref<ConnectionPoints> block;
+        int number;
+    };
+    std::vector<PendingCheck> pendingChecks_;
+    int lastCheckId_ = 0;
+    // The whole machine as it stood when the core was selected: a move or turn of the core takes every block
+    // along, and undo brings every block back.
+    struct BlockPose {
+        engine::Ref<ConnectionPoints> block;
+        engine::Vec3 position;
+        engine::Quat rotation;
+    };
+    std::vector<BlockPose> machineAtSelection_;
 };
 
 // A stable number for an object while it lives, for comparing snap targets.

@@ -3,11 +3,10 @@
 // level, the camera, the control input, the game screen's gizmo, adverts). Those components derive from these
 // bases; the editor finds them by their type names where the order matters and skips a step when a block or
 // the scene carries none.
-#include <string_view>
-
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "game/construction/ComponentContract.h"
 
 namespace game {
 
@@ -80,30 +79,31 @@ public:
     virtual void ShowRewardedVideo() {}
 };
 
-// Names of the control components, in the order every lookup uses.
-inline constexpr std::string_view kControlComponentOrder[] = {"WheelControl", "SteeringHinge", "FlyingControl",
-                                                             "MechanicalControl", "WeaponryControl"};
+// The components the editor and the assembly find on a block by type name, each with the interface they use it
+// through. Every row is in kConstructionContracts, which the game checks at start-up.
+inline constexpr NamedComponent<BlockControlApi> kControlComponents[] = {
+    {"WheelControl", "BlockControlApi"},      {"SteeringHinge", "BlockControlApi"},
+    {"FlyingControl", "BlockControlApi"},     {"MechanicalControl", "BlockControlApi"},
+    {"WeaponryControl", "BlockControlApi"},
+};  // in the order every lookup uses
+inline constexpr NamedComponent<BlockControlApi> kFlyingControl = kControlComponents[2];
+inline constexpr NamedComponent<PairedEndApi> kSpringEnd{"Spring", "PairedEndApi"};
+// Not in the game yet: Brace comes with the springs and braces, Bomb and Burning with damage, fire and explosions;
+// each must derive from the interface named here.
+inline constexpr NamedComponent<PairedEndApi> kBraceEnd{"Brace", "PairedEndApi"};
+inline constexpr NamedComponent<BombApi> kBomb{"Bomb", "BombApi"};
+inline constexpr NamedComponent<BurningApi> kBurning{"Burning", "BurningApi"};
 
-// The component of that type name on `go`, as `Api`; null when absent (or not built on `Api`).
-template <class Api>
-Api* FindByTypeName(const engine::GameObject* go, std::string_view typeName) {
-    if (!go) return nullptr;
-    for (auto& c : go->components())
-        if (typeName == c->TypeName()) return dynamic_cast<Api*>(c.get());
-    return nullptr;
-}
-
-inline bool HasTypeName(const engine::GameObject* go, std::string_view typeName) {
-    if (!go) return false;
-    for (auto& c : go->components())
-        if (typeName == c->TypeName()) return true;
-    return false;
-}
+inline constexpr ComponentContract kConstructionContracts[] = {
+    ContractOf(kControlComponents[0]), ContractOf(kControlComponents[1]), ContractOf(kControlComponents[2]),
+    ContractOf(kControlComponents[3]), ContractOf(kControlComponents[4]), ContractOf(kSpringEnd),
+    ContractOf(kBraceEnd),             ContractOf(kBomb),                 ContractOf(kBurning),
+};
 
 // The first control component the block carries.
 inline BlockControlApi* FindControl(const engine::GameObject* go) {
-    for (auto name : kControlComponentOrder)
-        if (auto* c = FindByTypeName<BlockControlApi>(go, name)) return c;
+    for (auto named : kControlComponents)
+        if (auto* c = FindNamed(go, named)) return c;
     return nullptr;
 }
 

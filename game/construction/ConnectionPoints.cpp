@@ -43,8 +43,8 @@ void ConnectionPoints::EnsureRigidbody() {
         rb->mass = Mass;
         // Bodies that fly or spring keep their own motion; everything else loses a little.
         GameObject* go = gameObject();
-        const bool free = HasTypeName(go, "Bomb") || HasTypeName(go, "Spring") || HasTypeName(go, "Brace") ||
-                          HasTypeName(go, "FlyingControl");
+        const bool free = HasNamed(go, kBomb) || HasNamed(go, kSpringEnd) || HasNamed(go, kBraceEnd) ||
+                          HasNamed(go, kFlyingControl);
         rb->drag = free ? 0.0f : 0.1f;
         rb->angularDrag = free ? 0.0f : 0.1f;
         rb->interpolation = RigidbodyInterpolation::Interpolate;
@@ -120,9 +120,9 @@ void ConnectionPoints::DefaultParameters() {
 
     GameObject* go = gameObject();
     if (auto* control = FindControl(go)) control->SetWork(false);
-    if (auto* burning = FindByTypeName<BurningApi>(go, "Burning")) burning->DefaultBlock();
-    if (auto* bomb = FindByTypeName<BombApi>(go, "Bomb")) bomb->DefaultBomb();
-    if (auto* brace = FindByTypeName<PairedEndApi>(go, "Brace")) brace->DestFixedJoint();
+    if (auto* burning = FindNamed(go, kBurning)) burning->DefaultBlock();
+    if (auto* bomb = FindNamed(go, kBomb)) bomb->DefaultBomb();
+    if (auto* brace = FindNamed(go, kBraceEnd)) brace->DestFixedJoint();
 }
 
 void ConnectionPoints::CheckConnect() { CheckConnect(nullptr); }
@@ -215,7 +215,7 @@ void ConnectionPoints::CheckConnect(const PointIndex* index) {
 void ConnectionPoints::StartBehaviour() {
     GameObject* go = gameObject();
     if (auto* control = FindControl(go)) control->SetWork(true);
-    if (auto* brace = FindByTypeName<PairedEndApi>(go, "Brace")) brace->CreateFixedJoint();
+    if (auto* brace = FindNamed(go, kBraceEnd)) brace->CreateFixedJoint();
     ActiveObjectList(true);
 }
 
@@ -241,7 +241,7 @@ void ConnectionPoints::CreateJoint(Rigidbody* _rig, bool _bodyConnection) {
     } else {
         auto* j = go->AddComponent<FixedJoint>();
         j->connectedBody = _rig;
-        if (!HasTypeName(go, "Spring") && !HasTypeName(go, "Brace")) j->breakForce = kBreakForce;
+        if (!HasNamed(go, kSpringEnd) && !HasNamed(go, kBraceEnd)) j->breakForce = kBreakForce;
         listFixedJoints.push_back(j);
     }
 }

@@ -466,3 +466,61 @@ TEST_F(Blocks, SteeringMountingDirection) {
     EXPECT_TRUE(s->installed);
     EXPECT_TRUE(s->reverse);
 }
+
+TEST_F(Blocks, ABlockTurnedAfterPlacingTakesTheDirectionOfItsPoseAtPlay) {
+    // Placed unreversed, then turned half round with the gizmo: play drives it the other way.
+    auto* w = MakeBlock<WheelControl>();
+    w->transform()->SetPosition({1, 0, 0});
+    w->Update();
+    w->GetComponent<engine::Collider>()->SetEnabled(true);
+    w->transform()->SetPosition({2, 0, 0});
+    w->Update();
+    ASSERT_TRUE(w->installed);
+    ASSERT_FALSE(w->reverse);
+    w->transform()->SetRotation(engine::Euler(0, 180, 0));
+    w->Update();
+    EXPECT_FALSE(w->reverse) << "the editor leaves a placed block's direction alone";
+    w->SetWork(true);
+    EXPECT_TRUE(w->reverse);
+    auto* placedSo = MakeBlock<WheelControl>(engine::Euler(0, 180, 0));
+    placedSo->transform()->SetPosition({1, 0, 0});
+    placedSo->Update();
+    ASSERT_TRUE(placedSo->reverse);
+    EXPECT_TRUE(engine::SameRotation(w->directionRotation->transform()->rotation(),
+                                     placedSo->directionRotation->transform()->rotation()))
+        << "the arrow shows what it shows on a block placed that way";
+    w->SetWork(false);
+    w->SetWork(true);
+    EXPECT_TRUE(w->reverse);
+
+    // A loaded direction stays while the block keeps the pose it was loaded with, and follows a turn after.
+    auto* loaded = MakeBlock<WheelControl>(engine::Euler(0, 180, 0));
+    loaded->SetReverse(false);
+    loaded->SetWork(true);
+    EXPECT_FALSE(loaded->reverse);
+    loaded->SetWork(false);
+    loaded->transform()->RotateAround(Vec3(0), engine::Vec::up, 180);
+    loaded->transform()->RotateAround(Vec3(0), engine::Vec::up, 180);  // a full round: the same pose
+    loaded->SetWork(true);
+    EXPECT_FALSE(loaded->reverse);
+    loaded->SetWork(false);
+    loaded->transform()->RotateAround(Vec3(0), engine::Vec::up, 180);
+    loaded->SetWork(true);
+    EXPECT_FALSE(loaded->reverse) << "turned to the unreversed pose";
+    loaded->SetWork(false);
+    loaded->transform()->RotateAround(Vec3(0), engine::Vec::up, 180);
+    loaded->SetWork(true);
+    EXPECT_TRUE(loaded->reverse);
+
+    // The steering hinge alike.
+    auto* s = MakeBlock<SteeringHinge>();
+    s->transform()->SetPosition({1, 0, 0});
+    s->Update();
+    s->GetComponent<engine::Collider>()->SetEnabled(true);
+    s->transform()->SetPosition({2, 0, 0});
+    s->Update();
+    ASSERT_FALSE(s->reverse);
+    s->transform()->SetRotation(engine::Euler(0, 180, 0));
+    s->SetWork(true);
+    EXPECT_TRUE(s->reverse);
+}

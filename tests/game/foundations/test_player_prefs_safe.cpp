@@ -82,32 +82,36 @@ TEST_F(ProtectedPrefs, FloatsShareTheIntegerEntries) {
     EXPECT_EQ(PlayerPrefsSafe::GetFloat("absent", 2.5f), 2.5f);
 }
 
-TEST(StringHash, IsUpperCaseHexSha256) {
-    EXPECT_EQ(PlayerPrefsSafe::StringHash(""), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
-    EXPECT_EQ(PlayerPrefsSafe::StringHash("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
-    EXPECT_NE(PlayerPrefsSafe::StringHash("modeGame"), PlayerPrefsSafe::StringHash("_modeGame"));
-    EXPECT_EQ(PlayerPrefsSafe::StringHash("modeGame").size(), 64u);
-    // UTF-8 bytes of the text, not code units.
-    EXPECT_EQ(PlayerPrefsSafe::StringHash("\xC3\xA9"), PlayerPrefsSafe::StringHash(std::string("\xC3\xA9")));
+// The names of every protected entry already stored are these hashes: they may never change.
+TEST(StringHash, IsUpperCaseHexSha256OfTheUtf8Bytes) {
+    const struct {
+        std::string text, hash;
+    } cases[] = {
+        {"", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},
+        {"abc", "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD"},
+        {"modeGame", "AD7BF1EC33FC70ECBBF64B074E4BD8A79C2659418E5C3AD5BAF971708A2889B5"},
+        {"_modeGame", "7A1999098DC338EEF3D46FC0A0BFD5F2CBBAD26AF2CD61D745302974AEFCD4A0"},
+        {"plCoins", "5E8B8A1F1A745EB111AFBC1CDF9A7557411E491A97BEAE477544AE03C76EED50"},
+        {"\xC3\xA9", "4A99557E4033C3539DE2EB65472017CAD5F9557F7A0625A09F1C3F6E2BA69C4C"},  // U+00E9 in UTF-8
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlayerPrefsSafe::StringHash(c.text), c.hash) << c.text;
 }
 
-TEST(IntHash, FollowsTheMixingSteps) {
-    EXPECT_EQ(PlayerPrefsSafe::IntHash(0), 0);
-    auto ref = [](int32_t x) {
-        const uint32_t m = static_cast<uint32_t>(PlayerPrefsSafe::settings.hashMultiplier);
-        int64_t v = x;
-        auto shr = [](int32_t a) { return a < 0 ? ~(~a >> 16) : a >> 16; };  // sign-extending
-        int32_t a = static_cast<int32_t>(v);
-        a ^= shr(a);
-        a = static_cast<int32_t>(static_cast<uint32_t>(a) * m);
-        a ^= shr(a);
-        a = static_cast<int32_t>(static_cast<uint32_t>(a) * m);
-        a ^= shr(a);
-        return a;
+// The check entries already stored hold these values: the stored format, pinned.
+TEST(IntHash, GivesTheStoredCheckValues) {
+    const struct {
+        int32_t x, hash;
+    } cases[] = {
+        {0, 0},
+        {1, 824515495},
+        {2, 1722258072},
+        {125, 1485245339},
+        {-1, 0},  // -1 XOR (-1 >> 16) is 0: the shift extends the sign
+        {std::numeric_limits<int32_t>::min(), 367071607},
+        {std::numeric_limits<int32_t>::max(), 367071607},
+        {0x2F6B9D13, 113189713},
     };
-    for (int32_t x : {1, -1, 125, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()})
-        EXPECT_EQ(PlayerPrefsSafe::IntHash(x), ref(x)) << x;
-    EXPECT_NE(PlayerPrefsSafe::IntHash(1), PlayerPrefsSafe::IntHash(2));
+    for (const auto& c : cases) EXPECT_EQ(PlayerPrefsSafe::IntHash(c.x), c.hash) << c.x;
 }
 
 TEST(PlayerPrefsSafeSettings, DefaultsAreFixed) {

@@ -85,7 +85,8 @@ Vec2 MapScene::EmptyStripPoint() const {
     return {static_cast<float>(Screen::width) / 2, strip / 2};
 }
 
-game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3& surface) {
+game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3& surface,
+                                             const std::function<void(GameObject*)>& made) {
     const size_t before = building()->listBlocks.size();
     building()->ChangeNameBlock(name);
     Input::InjectPointer(PointerAction::Down, EmptyStripPoint());
@@ -93,6 +94,7 @@ game::ConnectionPoints* MapScene::PlaceBlock(const std::string& name, const Vec3
     pointer = ScreenOf(surface);
     Input::InjectMouseMove(pointer);  // dragged out: the block is made
     Frames(1);
+    if (made && building()->createBlock) made(building()->createBlock->gameObject());
     Frames(1);  // the new target's free points are found
     // Nudged so the pointer differs from where the last search happened: the nearest point is then taken.
     const Vec3 last = building()->lastPosMouse;

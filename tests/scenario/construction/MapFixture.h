@@ -2,6 +2,7 @@
 // The "Map" scene loaded headless through the same start-up as the game, driven by injected pointer input.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,9 @@ protected:
 
     // As the palette and the player do: arm creation, press in the strip, drag onto `surface` (a world point on
     // the face of a placed block) and release. Returns the installed block, or null when it was refused.
-    game::ConnectionPoints* PlaceBlock(const std::string& name, const engine::Vec3& surface);
+    // `made` sees the new block as soon as it exists, before it is placed (to give it what its template lacks).
+    game::ConnectionPoints* PlaceBlock(const std::string& name, const engine::Vec3& surface,
+                                       const std::function<void(engine::GameObject*)>& made = {});
     // Taps a placed block to select it.
     void Tap(const engine::Vec3& world);
     void PressSpace();

@@ -5,6 +5,8 @@
 #include "engine/physics/Collider.h"
 #include "engine/platform/Input.h"
 #include "engine/resources/Resources.h"
+#include "game/blocks/MechanicalControl.h"
+#include "game/blocks/Spring.h"
 #include "tests/scenario/construction/MapFixture.h"
 
 using namespace engine;
@@ -322,4 +324,161 @@ TEST_F(SandboxMap, ABlockOverATargetWithNoFreePointIsRefused) {
     EXPECT_EQ(PlaceBlock("Small_wooden_block", {0.62f, 0.0f, -0.47f}), nullptr);  // the plate's front edge
     EXPECT_EQ(building()->listBlocks.size(), 3u);
     EXPECT_EQ(building()->createBlock, nullptr);
+}
+
+TEST_F(SandboxMap, SpringEndsPairInTheOrderTheyArePlaced) {
+    // The spring block's template is not in the palette yet: each end gets its spring as the template will give it.
+    auto springEnd = [](GameObject* go) {
+        go->AddComponent<game::Spring>();
+        go->AddComponent<game::MechanicalControl>()->typeMechanical = game::TypeMechanical::Spring;
+    };
+    ConnectionPoints* first = PlaceBlock("Small_wooden_block", kCoreTop, springEnd);
+    ASSERT_NE(first, nullptr);
+    auto* s1 = first->GetComponent<game::Spring>();
+    EXPECT_TRUE(s1->GetFirtsPoint());
+    EXPECT_EQ(s1->GetAttachmentPoint(), nullptr);
+    EXPECT_EQ(building()->contractPointSpring.Get(), first->transform());
+
+    ASSERT_NE(PlaceBlock("Small_wooden_block", kCoreFront), nullptr);  // a plain block between: the end waits on
+    EXPECT_EQ(building()->contractPointSpring.Get(), first->transform());
+
+    ConnectionPoints* second = PlaceBlock("Small_wooden_block", kCoreRight, springEnd);
+    ASSERT_NE(second, nullptr);
+    auto* s2 = second->GetComponent<game::Spring>();
+    EXPECT_EQ(s1->GetAttachmentPoint(), second->transform());
+    EXPECT_EQ(s2->GetAttachmentPoint(), first->transform());
+    EXPECT_TRUE(s1->GetFirtsPoint());
+    EXPECT_FALSE(s2->GetFirtsPoint());
+    EXPECT_EQ(building()->contractPointSpring, nullptr);
+    // Both ends show the first end's settings.
+    EXPECT_EQ(second->GetComponent<game::MechanicalControl>()->SpringPartner(),
+              first->GetComponent<game::MechanicalControl>());
+
+    // The next end waits for a partner of its own.
+    ConnectionPoints* third = PlaceBlock("Small_wooden_block", {0.0f, 1.49f, 0.0f}, springEnd);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->GetComponent<game::Spring>()->GetFirtsPoint());
+    EXPECT_EQ(building()->contractPointSpring.Get(), third->transform());
+}
+
+namespace {
+// Every block's pose seen from the core: what moving or turning the whole machine keeps.
+std::vector<std::pair<Vec3, Quat>> ShapeOf(const std::vector<Ref<ConnectionPoints>>& blocks) {
+    const Transform* core = blocks.at(0)->transform();
+    std::vector<std::pair<Vec3, Quat>> out;
+    for (const auto& b : blocks)
+        out.push_back({Inverse(core->rotation()) * (b->transform()->position() - core->position()),
+                       Inverse(core->rotation()) * b->transform()->rotation()});
+    return out;
+}
+void ExpectSameShape(const std::vector<std::pair<Vec3, Quat>>& a, const std::vector<std::pair<Vec3, Quat>>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_LT(Distance(a[i].first, b[i].first), 1e-4f) << i;
+        EXPECT_TRUE(SameRotation(a[i].second, b[i].second, 1e-4f)) << i;
+    }
+}
+}  // namespace
+
+TEST_F(CampaignMap, UndoAfterMovingTheCoreBringsTheWholeMachineBack) {
+    ASSERT_NE(PlaceBlock("Small_wooden_block", kCoreTop), nullptr);
+    ASSERT_NE(PlaceBlock("Wooden_block", kCoreRight), nullptr);
+    std::vector<Vec3> pos;
+    std::vector<Quat> rot;
+    for (auto& b : building()->listBlocks) {
+        pos.push_back(b->transform()->position());
+        rot.push_back(b->transform()->rotation());
+    }
+    Tap(kCoreFront);
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    building()->MoveBlock(4);
+    building()->MoveBlock(2);
+    building()->RotationBlock(3);
+    for (size_t i = 0; i < pos.size(); ++i) {
+        const Transform* t = building()->listBlocks[i]->transform();
+        EXPECT_LT(Distance(t->position(), pos[i]), 1e-5f) << i;
+        EXPECT_TRUE(SameRotation(t->rotation(), rot[i])) << i;
+    }
+    Seconds(0.15f);
+    EXPECT_FALSE(building()->intersectionBlock);
+    building()->EditBlock(0);
+    EXPECT_FALSE(building()->editingBlock);
+}
+
+TEST_F(SandboxMap, TurningTheCoreTurnsTheWholeMachineAndUndoTurnsItBack) {
+    ASSERT_NE(PlaceBlock("Small_wooden_block", kCoreTop), nullptr);
+    ASSERT_NE(PlaceBlock("Long_wooden_beam", kCoreRight), nullptr);
+    const auto shape = ShapeOf(building()->listBlocks);
+    const Quat coreRot = core()->transform()->rotation();
+    Tap(kCoreFront);
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    building()->RotationBlock(1);
+    building()->RotationBlock(1);  // a quarter turn about the gizmo's up axis
+    EXPECT_FALSE(SameRotation(core()->transform()->rotation(), coreRot, 1e-3f));
+    ExpectSameShape(ShapeOf(building()->listBlocks), shape);
+    building()->RotationBlock(0);
+    ExpectSameShape(ShapeOf(building()->listBlocks), shape);
+    building()->RotationBlock(3);
+    EXPECT_TRUE(SameRotation(core()->transform()->rotation(), coreRot));
+    ExpectSameShape(ShapeOf(building()->listBlocks), shape);
+
+    // Turned and confirmed, the machine still holds together in play.
+    building()->RotationBlock(2);
+    building()->EditBlock(0);
+    ASSERT_FALSE(building()->editingBlock);
+    PressSpace();
+    Seconds(0.6f);
+    ASSERT_TRUE(building()->checkBlocksConnect);
+    for (size_t i = 1; i < building()->listBlocks.size(); ++i)
+        EXPECT_FALSE(building()->listBlocks[i]->listFixedJoints.empty()) << i;
+}
+
+TEST_F(CampaignMap, ConfirmRightAfterAMoveWaitsForItsCollisionTest) {
+    ConnectionPoints* a = PlaceBlock("Small_wooden_block", kCoreTop);
+    ASSERT_NE(a, nullptr);
+    Tap({0.0f, 1.0f, -0.49f});
+    ASSERT_EQ(building()->cpScript.Get(), a);
+    building()->MoveBlock(3);  // -y: into the core
+    building()->EditBlock(0);  // at once, before the test would have run
+    EXPECT_TRUE(building()->editingBlock);
+    EXPECT_TRUE(building()->intersectionBlock);
+    EXPECT_TRUE(a->boxRed->gameObject()->activeSelf());
+    building()->MoveBlock(2);  // out again, and confirmed at once: accepted
+    building()->EditBlock(0);
+    EXPECT_FALSE(building()->editingBlock);
+    Seconds(0.15f);  // the tests it settled do not run a second time
+    EXPECT_FALSE(a->boxRed->gameObject()->activeSelf());
+
+    // Letting go of the core after sinking it into the ground waits for its test as well.
+    Tap(kCoreFront);
+    ASSERT_EQ(building()->cpScript.Get(), core());
+    building()->MoveBlock(3);
+    building()->EditBlock(2);
+    EXPECT_TRUE(building()->editingBlock);
+    EXPECT_TRUE(building()->intersectionBlock);
+}
+
+TEST_F(SandboxMap, AReleaseOverABlockWithoutPointsEndsTheDrag) {
+    ConnectionPoints* wheel = PlaceBlock("Motor_wheel", kCoreRight);
+    ASSERT_NE(wheel, nullptr);
+    ASSERT_EQ(wheel->PointCount(), 0);
+    const Vec3 onWheel = wheel->correctPos->position() + Vec3(0.25f, 0.3f, 0.0f);
+    building()->ChangeNameBlock("Small_wooden_block");
+    Input::InjectPointer(PointerAction::Down, EmptyStripPoint());
+    Frames(1);
+    pointer = ScreenOf(onWheel);
+    Input::InjectMouseMove(pointer);
+    Frames(1);
+    ASSERT_NE(building()->createBlock, nullptr);
+    Input::InjectPointer(PointerAction::Up, pointer);  // released the first time it is over the wheel
+    Frames(1);
+    EXPECT_EQ(building()->instanceId, game::InstanceIdOf(wheel->transform())) << "the wheel was the target";
+    EXPECT_EQ(building()->createBlock, nullptr);
+    EXPECT_EQ(building()->createNameBlock, "");
+    EXPECT_EQ(building()->listBlocks.size(), 2u);
+    // The next tap selects, and installs nothing.
+    Tap(kCoreFront);
+    EXPECT_EQ(building()->listBlocks.size(), 2u);
+    EXPECT_EQ(building()->cpScript.Get(), core());
+    EXPECT_TRUE(building()->editingBlock);
 }

@@ -131,7 +131,25 @@ TEST_F(PlayMap, HingeBlocksHingeOnlyTheirBodyConnection) {
 TEST_F(PlayMap, TheNeighbourIndexMakesTheSameJointsAsThePlainLoop) {
     BuildL();
     ASSERT_NE(PlaceBlock("Wooden_plate", {0.0f, 1.49f, 0.0f}), nullptr);  // on B
-    ASSERT_NE(PlaceBlock("Long_wooden_beam", {1.0f, 0.0f, -0.49f}), nullptr);  // on A's front
+    ConnectionPoints* beam = PlaceBlock("Long_wooden_beam", {1.0f, 0.0f, -0.49f});  // on A's front
+    // A hinge block with points (on B's front) and a wheel: a hinge without points nobody may join (on C's right).
+    ConnectionPoints* hinge = PlaceBlock("Steering_block", {0.0f, 1.0f, -0.49f});
+    ConnectionPoints* wheel = PlaceBlock("Motor_wheel", {1.49f, 1.0f, 0.0f});
+    // Behind: F on the core and E on B, sharing a face and its points as B and C do.
+    LookFrom({6.0f, 7.0f, 9.0f});
+    ConnectionPoints* f = PlaceBlock("Small_wooden_block", {0.0f, 0.0f, 0.49f});
+    ConnectionPoints* e = PlaceBlock("Small_wooden_block", {0.0f, 1.0f, 0.49f});
+    ASSERT_TRUE(beam && hinge && wheel && e && f);
+    ASSERT_TRUE(hinge->createHingeJoint && hinge->PointCount() > 0);
+    ASSERT_TRUE(wheel->createHingeJoint && wheel->lockCreateLink && wheel->PointCount() == 0);
+    beam->gameObject()->name = "beam";
+    e->gameObject()->name = "E";
+    f->gameObject()->name = "F";
+    // Each rule where it changes the joints: nobody joins A, E joins only by its body, F makes no body connection.
+    a->lockCreateLink = true;
+    e->onlyPointBlock = true;
+    f->lockCreateLinkBody = true;
+
     std::vector<std::vector<std::string>> fast, plain;
     for (bool index : {true, false}) {
         building()->neighbourIndex = index;
@@ -145,9 +163,18 @@ TEST_F(PlayMap, TheNeighbourIndexMakesTheSameJointsAsThePlainLoop) {
         Frames(1);
     }
     EXPECT_EQ(fast, plain);
-    size_t total = 0;
-    for (auto& v : fast) total += v.size();
-    EXPECT_GE(total, 6u);
+    auto jointsOf = [&](const ConnectionPoints* b) {
+        for (size_t i = 0; i < building()->listBlocks.size(); ++i)
+            if (building()->listBlocks[i].Get() == b) return fast[i];
+        return std::vector<std::string>{};
+    };
+    using Joints = std::vector<std::string>;
+    EXPECT_EQ(jointsOf(c), Joints{"FixedJoint->B"});
+    EXPECT_EQ(jointsOf(beam), Joints{});
+    EXPECT_EQ(jointsOf(hinge), Joints{"HingeJoint->B"});
+    EXPECT_EQ(jointsOf(wheel), Joints{"HingeJoint->C"});
+    EXPECT_EQ(jointsOf(e), Joints{"FixedJoint->B"});
+    EXPECT_EQ(jointsOf(f), Joints{"FixedJoint->E"});
     building()->checkBlocksConnect = false;
 }
 

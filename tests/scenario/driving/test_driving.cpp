@@ -304,3 +304,63 @@ TEST_F(Driving, SteeringHingeTurnsTheCar) {
     Seconds(1);
     EXPECT_LT(std::fabs(engine::Mathf::DeltaAngle(yaw1, Yaw(core()->transform()))), 5.0f);
 }
+
+TEST_F(Driving, AWheelTurnedHalfRoundWithTheGizmoDrivesWithItsPartners) {
+    StartSandbox();
+    if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
+    // Cabin, a block behind and one in front, each with a wheel on the left and an outrigger block with a wheel
+    // on the right: a wheel turned about its middle and moved back onto its face then sits inside the outrigger
+    // it is joined to, clear of everything else.
+    const Vec3 c = CorePos(), ahead(0, 0, 1), left(-1, 0, 0), right(1, 0, 0);
+    std::vector<WheelControl*> wheels;
+    for (const Vec3& end : {-ahead, ahead}) {
+        ConnectionPoints* b = Place("Small_wooden_block", c + end * 0.49f, end);
+        ASSERT_NE(b, nullptr);
+        ConnectionPoints* l = Place("Motor_wheel", Centre(b) + left * 0.49f, left);
+        ConnectionPoints* outrigger = Place("Small_wooden_block", Centre(b) + right * 0.49f, right);
+        ASSERT_TRUE(l && outrigger);
+        ConnectionPoints* r = Place("Motor_wheel", Centre(outrigger) + right * 0.49f, right);
+        ASSERT_NE(r, nullptr);
+        for (ConnectionPoints* w : {l, r}) wheels.push_back(w->GetComponent<WheelControl>());
+    }
+    for (WheelControl* w : wheels) Bind(w, TypeControl::btnForward, TypeControl::btnBack);
+    WheelControl* turned = wheels[1];  // behind, on the right
+    ASSERT_TRUE(turned->GetReverse());
+
+    // Turned about the vertical through its middle, its mounting face ends up half a unit out: moved back on.
+    const Vec3 mount = turned->transform()->position();
+    LookFrom(mount + right * 6.0f + Vec3(0, 3, 0), mount);
+    Tap(turned->GetComponent<ConnectionPoints>()->correctPos->position() + right * 0.2f);
+    ASSERT_EQ(building()->cpScript.Get(), turned->GetComponent<ConnectionPoints>());
+    for (int i = 0; i < 4; ++i) building()->RotationBlock(1);
+    building()->MoveBlock(turned->transform()->position().x > mount.x ? 1 : 0);
+    ASSERT_LT(engine::Distance(turned->transform()->position(), mount), 1e-3f);
+    building()->EditBlock(0);
+    ASSERT_FALSE(building()->editingBlock);
+    LookFrom(c + Vec3(7, 6, -9), c);
+    if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(true);
+
+    Start();
+    EXPECT_FALSE(turned->GetReverse());
+    const Vec3 p0 = CorePos();
+    const float yaw0 = Yaw(core()->transform());
+    Hold(TypeControl::btnForward, true);
+    Seconds(1);
+    // The way each motor turns its wheel, in the world: the same for all four on a forward press.
+    auto spin = [](WheelControl* w) {
+        const engine::HingeJoint* h = w->hJoint.Get();
+        const Vec3 axis = w->transform()->rotation() * w->GetComponent<ConnectionPoints>()->hingleAxis;
+        return h ? axis * h->motor.targetVelocity : Vec3(0);
+    };
+    const Vec3 first = spin(wheels[0]);
+    ASSERT_GT(glm::length(first), 100.0f);
+    for (size_t i = 1; i < wheels.size(); ++i)
+        EXPECT_GT(glm::dot(spin(wheels[i]), first), 0.0f) << "wheel " << i << " drives against the others";
+    Seconds(1);
+    Hold(TypeControl::btnForward, false);
+    const float driven = CorePos().z - p0.z, turnedBy = engine::Mathf::DeltaAngle(yaw0, Yaw(core()->transform()));
+    std::cout << "[ driving ] one wheel turned round, forward held 2 s: " << driven << " m, heading " << turnedBy
+              << " deg" << std::endl;
+    EXPECT_GT(driven, 3.0f);
+    EXPECT_LT(std::fabs(turnedBy), 8.0f);
+}
