@@ -36,6 +36,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MechanicalControl>();
     ComponentRegistry::Register<WeaponryControl>();
     ComponentRegistry::Register<Spring>();
+    ComponentRegistry::Register<Brace>();
     ComponentRegistry::Register<ButtonControl>();
     ComponentRegistry::Register<ButtonInput>();
     ComponentRegistry::Register<VirtualJoystick>();
