@@ -47,7 +47,7 @@ public:
     static constexpr float kSuspensionSpring = 300;  // N/m at factor 1
     static constexpr float kPistonSpring = 1000;     // N/m
     static constexpr float kPistonDamper = 5;        // N*s/m
-    static constexpr float kPistonMaxForce = 10000;  // N
+    static constexpr float kPistonMaxForce = 10000;  // N; the spring reaches 1000 N at full travel
 
     TypeMechanical typeMechanical = TypeMechanical::Spinning;
     engine::Ref<engine::HingeJoint> hJoint;
