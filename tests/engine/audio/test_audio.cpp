@@ -99,6 +99,12 @@ TEST_F(AudioTest, ClipsLoadFromTheResourceFolderWithTheirLength) {
     std::ofstream(file, std::ios::trunc) << "not a sound";
     EXPECT_FALSE(AudioClip::FromFile(file, "broken"));
     EXPECT_EQ(log.Count(), 2u);
+
+    // A file that cannot be read leaves nothing allocated behind: the stream opened on it is closed again.
+    const int before = SDL_GetNumAllocations();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(AudioClip::FromFile(file, "broken"));
+    EXPECT_FALSE(AudioClip::FromFile(::testing::TempDir() + "no-such-sound.wav", "missing"));
+    EXPECT_EQ(SDL_GetNumAllocations(), before);
     std::remove(file.c_str());
 }
 

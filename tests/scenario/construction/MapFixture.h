@@ -37,5 +37,6 @@ protected:
     game::ConnectionPoints* core() const { return building()->listBlocks.at(0).Get(); }
 
     std::unique_ptr<engine::App> app;
+    std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
     engine::Vec2 pointer{640, 400};
 };
