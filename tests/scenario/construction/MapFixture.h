@@ -13,7 +13,8 @@
 
 class MapScene : public ::testing::Test {
 protected:
-    void StartMap(const std::string& mode);  // "campaign" | "sandbox"
+    // "campaign" | "sandbox"; `lang` as the command line's --lang ("ja"), empty for the stored language.
+    void StartMap(const std::string& mode, const std::string& lang = "");
     void TearDown() override;
 
     void Frames(int n = 1);
