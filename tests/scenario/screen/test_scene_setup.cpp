@@ -11,8 +11,13 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/input/ButtonControl.h"
+#include "game/input/ButtonInput.h"
+#include "game/input/CameraOrbit.h"
+#include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationText.h"
 #include "tests/scenario/construction/MapFixture.h"
@@ -123,4 +128,79 @@ TEST_F(MapSetup, ATestLeavesNoDataFolderBehind) {
     EXPECT_NE(fs::path(dir).filename().string().find("rigsmith-data-"), std::string::npos);
     MapScene::TearDown();
     EXPECT_FALSE(fs::exists(dir));
+}
+
+// In play, one finger holds Forward while another drags the camera stick: the camera turns and does not zoom,
+// and once that finger lifts the next drag turns it again. Two fingers on the free screen still pinch.
+TEST_F(MapSetup, HoldingADriveButtonLeavesTheCameraStickAndThePinchAlone) {
+    StartMap("sandbox");
+    auto* orbit = building()->GetComponent<game::CameraOrbit>();
+    ASSERT_NE(orbit, nullptr);
+    orbit->SetEnabled(true);  // the fixture's fixed view switched it off
+    PressSpace();
+    Seconds(1.0f);
+    ASSERT_TRUE(building()->GetPlayGame());
+    game::ButtonControl* input = game::ButtonControl::scr.Get();
+    ASSERT_NE(input, nullptr);
+    game::ButtonInput* forward = input->ButtonUse[0].Get();
+    game::VirtualJoystick* stick = input->RotationJoystick.Get();
+    ASSERT_TRUE(forward && stick);
+    ASSERT_TRUE(forward->gameObject()->activeInHierarchy() && stick->gameObject()->activeInHierarchy());
+    const Vec2 fwd = CentreOf(forward->gameObject());
+    const Vec2 pad = CentreOf(stick->gameObject());
+    Frames(30);  // the camera settles at its distance
+
+    Input::InjectTouch(0, TouchAction::Down, fwd);
+    Frames(1);
+    ASSERT_EQ(forward->GetInput(), 1);
+
+    // Dragged left, away from the held button: a pinch would read the fingers moving apart as a zoom.
+    auto drag = [&](int finger) {
+        const float yaw = orbit->camAngleX;
+        const float distance = orbit->currentDistance;
+        Vec2 at = pad;
+        Input::InjectTouch(finger, TouchAction::Down, at);
+        Frames(1);
+        for (int i = 0; i < 4; ++i) {
+            at.x -= 20;
+            Input::InjectTouch(finger, TouchAction::Move, at);
+            Frames(1);
+        }
+        EXPECT_FALSE(stick->blockRot);
+        Input::InjectTouch(finger, TouchAction::Up, at);
+        Frames(1);
+        EXPECT_LT(orbit->camAngleX, yaw - 1.0f) << "the camera turns left";
+        EXPECT_FLOAT_EQ(orbit->currentDistance, distance) << "no zoom";
+    };
+    {
+        SCOPED_TRACE("first drag");
+        drag(1);
+    }
+    {
+        SCOPED_TRACE("the next drag");
+        drag(2);
+    }
+    EXPECT_EQ(forward->GetInput(), 1) << "Forward is still held";
+    EXPECT_EQ(stick->touchNumber, 0);
+
+    // Two fingers on the free screen beside the held button: they pinch (apart: nearer).
+    Vec2 a{500, 450}, b{700, 450};
+    for (Vec2 p : {a, b})
+        for (const RaycastResult& r : EventSystem::Get().RaycastAll(p)) ASSERT_FALSE(r.isUi) << r.gameObject->name;
+    const float distance = orbit->currentDistance;
+    Input::InjectTouch(3, TouchAction::Down, a);
+    Input::InjectTouch(4, TouchAction::Down, b);
+    Frames(1);
+    for (int i = 0; i < 3; ++i) {
+        a.x -= 10;
+        b.x += 10;
+        Input::InjectTouch(3, TouchAction::Move, a);
+        Input::InjectTouch(4, TouchAction::Move, b);
+        Frames(1);
+    }
+    EXPECT_LT(orbit->currentDistance, distance - 0.3f);
+    for (int f : {3, 4, 0}) Input::InjectTouch(f, TouchAction::Up, f == 0 ? fwd : (f == 3 ? a : b));
+    Frames(2);
+    EXPECT_EQ(forward->GetInput(), 0);
+    EXPECT_FALSE(stick->blockRot);
 }
