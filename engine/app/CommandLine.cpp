@@ -13,7 +13,9 @@ bool ToInt(const std::string& s, long long& v) {
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 // A whole number within [lo, hi]; anything beyond is refused rather than cut to fit.
-bool ToIntIn(const std::string& s, long long lo, long long hi, long long& v) { return ToInt(s, v) && v >= lo && v <= hi; }
+bool ToIntIn(const std::string& s, long long lo, long long hi, long long& v) {
+    return ToInt(s, v) && v >= lo && v <= hi;
+}
 constexpr long long kIntMax = std::numeric_limits<int>::max();
 bool ToFloat(const std::string& s, float& v) {
     char* end = nullptr;

@@ -7,6 +7,7 @@
 // refused (the caller keeps its default and logs the reason) or saturated to the nearest bound.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,10 +26,14 @@ enum class NumberRule {
 namespace detail {
 template <class T>
 std::string RangeText() {
-    if constexpr (std::is_floating_point_v<T>) return "a finite number within +-" + std::to_string(std::numeric_limits<T>::max());
-    else
+    if constexpr (std::is_floating_point_v<T>) {
+        char max[32];
+        std::snprintf(max, sizeof max, "%g", static_cast<double>(std::numeric_limits<T>::max()));
+        return std::string("a number within +-") + max;
+    } else {
         return "a whole number from " + std::to_string(std::numeric_limits<T>::lowest()) + " to " +
                std::to_string(std::numeric_limits<T>::max());
+    }
 }
 }  // namespace detail
 

@@ -168,8 +168,8 @@ GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::str
         const std::string& key = it.key();
         if (key == "name" || key == "template") continue;
         if (key == "layer") {
-            if (auto layer = it->is_number_integer() ? JsonNumberAs<int>(*it) : std::nullopt; layer && *layer >= 0 && *layer < 32)
-                go->SetLayer(*layer);
+            const auto layer = it->is_number_integer() ? JsonNumberAs<int>(*it) : std::nullopt;
+            if (layer && *layer >= 0 && *layer < 32) go->SetLayer(*layer);
             else Fault(path, key, "expected a layer number from 0 to 31");
         } else if (key == "active") {
             if (it->is_boolean()) inactive = !it->get<bool>();

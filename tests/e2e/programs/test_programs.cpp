@@ -42,8 +42,9 @@ protected:
     // Runs in an empty folder of its own, headless, so nothing can open a window or stray into the build.
     Outcome Start(const std::string& program, const std::string& args) {
         const fs::path log = dir_ / "out.txt";
-        const std::string cmd = "cd '" + (dir_ / "cwd").string() + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " +
-                                "timeout 60 '" + program + "' " + args + " > '" + log.string() + "' 2>&1";
+        const std::string cmd = "cd '" + (dir_ / "cwd").string() +
+                                "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout 60 '" + program + "' " +
+                                args + " > '" + log.string() + "' 2>&1";
         const int rc = std::system(cmd.c_str());
         Outcome r;
         // timeout gives 124 when it had to stop the program, 128 + n when the program died of signal n.

@@ -47,6 +47,7 @@ Want ReadAs(char type, const Json& j, NumberRule rule, std::string& why) {
 constexpr std::monostate kNo{};
 const int64_t kI32Max = std::numeric_limits<int32_t>::max();
 const int64_t kI32Min = std::numeric_limits<int32_t>::lowest();
+const int64_t kI64Min = std::numeric_limits<int64_t>::lowest();
 const double kFMax = std::numeric_limits<float>::max();
 
 }  // namespace
@@ -85,7 +86,7 @@ TEST(JsonInput, NumbersFitRefuseOrSaturate) {
         {"9223372036854775807", 'l', std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max()},
         {"9223372036854775808", 'l', kNo, std::numeric_limits<int64_t>::max()},
         {"9.223372036854775807e18", 'l', kNo, std::numeric_limits<int64_t>::max()},
-        {"-9.223372036854775808e18", 'l', std::numeric_limits<int64_t>::lowest(), std::numeric_limits<int64_t>::lowest()},
+        {"-9.223372036854775808e18", 'l', kI64Min, kI64Min},
         {"-1e19", 'l', kNo, std::numeric_limits<int64_t>::lowest()},
         {"18446744073709551615", 'q', std::numeric_limits<uint64_t>::max(), std::numeric_limits<uint64_t>::max()},
         {"1.8446744073709552e19", 'q', kNo, std::numeric_limits<uint64_t>::max()},

@@ -298,7 +298,8 @@ TEST_F(LocalizationTest, DeeplyNestedTextIsCutWithOneLineAndNoRecursion) {
     EXPECT_EQ(deep.find("bottom"), std::string::npos) << "text below the depth limit is left out";
     EXPECT_EQ(LocalizationText::GetText("plain"), "Plain styled text");
     ASSERT_EQ(log.Count(), 2u);
-    for (const auto& line : log.lines()) EXPECT_NE(line.message.find("LocalizationText.xml"), std::string::npos) << line.message;
+    for (const auto& line : log.lines())
+        EXPECT_NE(line.message.find("LocalizationText.xml"), std::string::npos) << line.message;
     EXPECT_TRUE(log.Contains("\"deep\""));
     EXPECT_TRUE(log.Contains("\"deeper\""));
     std::error_code ec;
