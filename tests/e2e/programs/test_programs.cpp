@@ -88,7 +88,7 @@ TEST_F(Programs, EveryProgramOfTheBuildIsListed) {
     ASSERT_FALSE(listed.empty());
     std::set<std::string> names;
     for (const std::string& p : listed) names.insert(fs::path(p).filename().string());
-    const fs::path bin = fs::path(listed.front()).parent_path();
+    const fs::path bin = fs::path(listed.front()).parent_path();  // the game comes first
     for (const auto& e : fs::directory_iterator(bin)) {
         const std::string name = e.path().filename().string();
         if (!e.is_regular_file() || name.rfind("test_", 0) == 0) continue;
