@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,14 +85,22 @@ BENCHMARK(BM_CheckConnect)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMi
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The benchmark's own options first: --help and a bad option end the program here, before a scene exists
+    // whose teardown at exit would race the static destructors.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     rigsmith::RegisterEverything();
     AppOptions o;
     o.headless = true;
     o.scene = "";
-    o.dataDir = DataFolder::UseTemporary();
+    const std::string data = DataFolder::UseTemporary();
+    o.dataDir = data;
     o.resourcesDir = RIGSMITH_RESOURCES_DIR;
     gApp = std::make_unique<App>(o);
-    if (!gApp->Init()) return 1;
+    if (!gApp->Init()) {
+        gApp.reset();
+        return 1;
+    }
     game::Building* building = BuildMachine();
 
     double plain = Assemble(building, false);
@@ -106,11 +115,11 @@ int main(int argc, char** argv) {
     std::printf("  plain triple loop: %.2f ms\n  point index:       %.2f ms\n  ratio:             %.1fx\n",
                 plain * 1e3, fast * 1e3, plain / fast);
     std::printf("  joints identical, same order: %s\n", plainJoints == fastJoints ? "yes" : "NO");
-    if (plainJoints != fastJoints) return 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    int rc = plainJoints == fastJoints ? 0 : 1;
+    if (rc == 0) benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gApp.reset();
-    return 0;
+    std::error_code ec;
+    std::filesystem::remove_all(data, ec);
+    return rc;
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace engine {
 
@@ -11,6 +12,11 @@ bool ToInt(const std::string& s, long long& v) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
+// A whole number within [lo, hi]; anything beyond is refused rather than cut to fit.
+bool ToIntIn(const std::string& s, long long lo, long long hi, long long& v) {
+    return ToInt(s, v) && v >= lo && v <= hi;
+}
+constexpr long long kIntMax = std::numeric_limits<int>::max();
 bool ToFloat(const std::string& s, float& v) {
     char* end = nullptr;
     v = std::strtof(s.c_str(), &end);
@@ -39,14 +45,15 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv, A
             if (!value(v) || (v != "campaign" && v != "sandbox")) return "--mode takes campaign or sandbox";
             o.mode = v;
         } else if (a == "--level") {
-            if (!value(v) || !ToInt(v, n) || n < 0 || n > 100000) return "--level takes a level index from 0";
+            if (!value(v) || !ToIntIn(v, 0, 100000, n)) return "--level takes a level index from 0";
             o.level = static_cast<int>(n);
         } else if (a == "--data-dir") {
             if (!value(o.dataDir) || o.dataDir.empty()) return "--data-dir takes a folder";
         } else if (a == "--resources") {
             if (!value(o.resourcesDir) || o.resourcesDir.empty()) return "--resources takes a folder";
         } else if (a == "--frames") {
-            if (!value(v) || !ToInt(v, n) || n < 0) return "--frames takes a whole number of frames";
+            if (!value(v) || !ToIntIn(v, 0, kIntMax, n))
+                return "--frames takes a whole number of frames from 0 to " + std::to_string(kIntMax);
             o.frames = static_cast<int>(n);
         } else if (a == "--frame-dt") {
             float f;
@@ -58,11 +65,12 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv, A
             o.seed = static_cast<uint64_t>(n);
             o.seedGiven = true;
         } else if (a == "--script") {
-            if (!value(o.script)) return "--script takes a file";
+            if (!value(o.script) || o.script.empty()) return "--script takes a file";
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return "--screenshot takes a file";
         } else if (a == "--screenshot-frame") {
-            if (!value(v) || !ToInt(v, n) || n < 0) return "--screenshot-frame takes a frame number";
+            if (!value(v) || !ToIntIn(v, 0, kIntMax, n))
+                return "--screenshot-frame takes a frame number from 0 to " + std::to_string(kIntMax);
             o.screenshotFrame = static_cast<int>(n);
         } else if (a == "--dump-state") {
             if (!value(o.dumpState)) return "--dump-state takes a file";

@@ -1,10 +1,12 @@
 #include "engine/app/ScriptPlayer.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/JsonInput.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 
@@ -16,8 +18,10 @@ using Json = nlohmann::json;
 bool ReadPosition(const Json& j, ScriptEvent& e, std::string& why) {
     bool hx = j.contains("x"), hy = j.contains("y");
     if (!hx && !hy) return true;
-    if (!hx || !hy || !j["x"].is_number() || !j["y"].is_number()) return why = "\"x\" and \"y\" must both be numbers", false;
-    e.position = Vec2(j["x"].get<float>(), j["y"].get<float>());
+    const auto x = hx ? JsonNumberAs<float>(j["x"]) : std::nullopt;
+    const auto y = hy ? JsonNumberAs<float>(j["y"]) : std::nullopt;
+    if (!x || !y) return why = "\"x\" and \"y\" must both be numbers a float holds", false;
+    e.position = Vec2(*x, *y);
     e.hasPosition = true;
     return true;
 }
@@ -45,9 +49,9 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
         if (!ReadPosition(j, e, why)) return false;
         if (a == "move" && !e.hasPosition) return why = "a pointer move needs \"x\" and \"y\"", false;
         if (j.contains("button")) {
-            if (!j["button"].is_number_integer() || j["button"].get<int>() < 0 || j["button"].get<int>() > 2)
-                return why = "\"button\" must be 0, 1 or 2", false;
-            e.button = j["button"].get<int>();
+            const auto b = j["button"].is_number_integer() ? JsonNumberAs<int>(j["button"]) : std::nullopt;
+            if (!b || *b < 0 || *b > 2) return why = "\"button\" must be 0, 1 or 2", false;
+            e.button = *b;
         }
         out.push_back(e);
     } else if (j.contains("key")) {
@@ -71,8 +75,9 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
         }
     } else if (j.contains("wheel")) {
         e.kind = ScriptEvent::Kind::Wheel;
-        if (!j["wheel"].is_number()) return why = "\"wheel\" must be a number of notches", false;
-        e.wheel = j["wheel"].get<float>();
+        const auto w = JsonNumberAs<float>(j["wheel"]);
+        if (!w) return why = "\"wheel\" must be a number of notches", false;
+        e.wheel = *w;
         out.push_back(e);
     } else if (j.contains("touch")) {
         e.kind = ScriptEvent::Kind::Touch;
@@ -82,9 +87,9 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
         else if (a == "up") e.action = static_cast<int>(TouchAction::Up);
         else if (a == "cancel") e.action = static_cast<int>(TouchAction::Cancel);
         else return why = "\"touch\" must be \"down\", \"move\", \"up\" or \"cancel\"", false;
-        if (!j.contains("id") || !j["id"].is_number_integer() || j["id"].get<int>() < 0)
-            return why = "a touch needs a finger \"id\" from 0", false;
-        e.fingerId = j["id"].get<int>();
+        const auto id = j.contains("id") && j["id"].is_number_integer() ? JsonNumberAs<int>(j["id"]) : std::nullopt;
+        if (!id || *id < 0) return why = "a touch needs a finger \"id\" from 0", false;
+        e.fingerId = *id;
         if (!ReadPosition(j, e, why)) return false;
         if (!e.hasPosition) return why = "a touch needs \"x\" and \"y\"", false;
         out.push_back(e);
@@ -128,8 +133,11 @@ std::vector<ScriptEvent> ScriptPlayer::Parse(const std::string& text, std::vecto
 }
 
 bool ScriptPlayer::Load(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // A folder opens as a stream that reads nothing, which would replay as an empty script without a word.
+    std::error_code ec;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(file, ec)) in.open(file, std::ios::binary);
+    if (!in.is_open() || !in) {
         Log::Error("Script", "cannot read the input script " + file);
         return false;
     }

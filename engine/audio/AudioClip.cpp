@@ -37,7 +37,14 @@ AudioClipPtr AudioClip::FromFile(const std::string& file, const std::string& nam
         App* app = App::Current();
         if (!Audio::Open(app ? app->headless() : true)) return nullptr;
     }
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
+    // The stream is ours to close: the mixer's own file variant leaks it for a file it cannot decode.
+    SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
+    if (!stream) {
+        Log::Warning("Audio", "cannot open the sound " + file + ": " + SDL_GetError());
+        return nullptr;
+    }
+    Mix_Chunk* chunk = Mix_LoadWAV_RW(stream, 0);
+    SDL_RWclose(stream);
     if (!chunk) {
         Log::Warning("Audio", "cannot read the sound " + file + ": " + Mix_GetError());
         return nullptr;

@@ -34,7 +34,9 @@ bool FieldIO<Color>::Load(const Json& j, Color& c, Reflector&, std::string& why)
     float f[4] = {1, 1, 1, 1};
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) return why = "expected numbers", false;
-        f[i] = j[i].get<float>();
+        auto n = JsonNumberAs<float>(j[i], &why);
+        if (!n) return false;
+        f[i] = *n;
     }
     c = {f[0], f[1], f[2], f[3]};
     return true;

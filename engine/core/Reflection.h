@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/JsonInput.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -84,7 +85,9 @@ bool ReadFloats(const Json& j, float* out, std::string& why) {
             why = "expected numbers";
             return false;
         }
-        out[i] = j[i].get<float>();
+        auto f = JsonNumberAs<float>(j[i], &why);
+        if (!f) return false;
+        out[i] = *f;
     }
     return true;
 }
@@ -95,7 +98,8 @@ struct FieldIO<bool> {
     static Json Save(const bool& v, Reflector&) { return v; }
     static bool Load(const Json& j, bool& v, Reflector&, std::string& why) {
         if (j.is_boolean()) v = j.get<bool>();
-        else if (j.is_number_integer()) v = j.get<int>() != 0;
+        else if (j.is_number_unsigned()) v = j.get<uint64_t>() != 0;
+        else if (j.is_number_integer()) v = j.get<int64_t>() != 0;
         else return why = "expected true or false", false;
         return true;
     }
@@ -105,17 +109,11 @@ template <class T>
 struct FieldIO<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static Json Save(const T& v, Reflector&) { return v; }
     static bool Load(const Json& j, T& v, Reflector&, std::string& why) {
-        if (!j.is_number()) return why = "expected a whole number", false;
         // Files are outside input: a value the field cannot hold is refused rather than cast.
-        const double d = j.get<double>();
-        const bool whole = j.is_number_integer() || j.is_number_unsigned() || std::floor(d) == d;
-        if (!whole) return why = "expected a whole number", false;
-        if (j.is_number_unsigned() ? j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<T>::max())
-                                   : (d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
-                                      d > static_cast<double>(std::numeric_limits<T>::max())))
-            return why = "the number is out of range", false;
-        v = j.is_number_float() ? static_cast<T>(d) : (j.is_number_unsigned() ? static_cast<T>(j.get<uint64_t>())
-                                                                              : static_cast<T>(j.get<int64_t>()));
+        if (!j.is_number()) return why = "expected a whole number", false;
+        auto n = JsonNumberAs<T>(j, &why);
+        if (!n) return false;
+        v = *n;
         return true;
     }
 };
@@ -124,8 +122,9 @@ template <class T>
 struct FieldIO<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static Json Save(const T& v, Reflector&) { return v; }
     static bool Load(const Json& j, T& v, Reflector&, std::string& why) {
-        if (!j.is_number()) return why = "expected a number", false;
-        v = j.get<T>();
+        auto n = JsonNumberAs<T>(j, &why);
+        if (!n) return false;
+        v = *n;
         return true;
     }
 };

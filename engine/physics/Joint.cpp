@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
@@ -21,8 +22,12 @@ struct FieldIO<detail::Unbounded> {
         return v.value;
     }
     static bool Load(const Json& j, detail::Unbounded& v, Reflector&, std::string& why) {
-        if (j.is_number()) v.value = j.get<float>();
-        else if (j.is_null() || (j.is_string() && j.get<std::string>() == "Infinity")) v.value = Mathf::Infinity;
+        if (j.is_number()) {
+            // A force beyond what a float holds is as good as unbounded.
+            const double d = j.get<double>();
+            v.value = std::fabs(d) > std::numeric_limits<float>::max() ? (d > 0 ? Mathf::Infinity : -Mathf::Infinity)
+                                                                        : static_cast<float>(d);
+        } else if (j.is_null() || (j.is_string() && j.get<std::string>() == "Infinity")) v.value = Mathf::Infinity;
         else if (j.is_string() && j.get<std::string>() == "-Infinity") v.value = -Mathf::Infinity;
         else return why = "expected a number or \"Infinity\"", false;
         return true;

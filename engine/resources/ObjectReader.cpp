@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/core/JsonInput.h"
 #include "engine/core/Log.h"
 #include "engine/resources/PathRefCodec.h"
 #include "engine/resources/Resources.h"
@@ -57,7 +58,8 @@ void ObjectReader::ReadTransform(const Json& j, Transform* t, const std::string&
             }
         } else if (key == "scale") {
             if (it->is_number()) {
-                t->SetLocalScale(Vec3(it->get<float>()));
+                if (auto k = JsonNumberAs<float>(*it, &why)) t->SetLocalScale(Vec3(*k));
+                else Fault(object, field, why);
                 continue;
             }
             Vec3 s = t->localScale();
@@ -111,8 +113,20 @@ void ObjectReader::ReadComponents(const Json& list, GameObject* go, const std::s
     }
 }
 
-GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::string& parentPath) {
+GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::string& parentPath, int depth) {
     const std::string here = parentPath.empty() ? "" : parentPath + "/";
+    // Each level keeps its path of names while its children load, so the nesting is bounded as well as the
+    // stack: a file nested thousands deep is a broken file, not a scene.
+    if (depth >= kMaxDepth) {
+        if (!depthReported_) {
+            depthReported_ = true;
+            ++faults_;
+            Log::Warning("Resources", file_ + ": objects nested deeper than " + std::to_string(kMaxDepth) +
+                                          " levels below " + (parentPath.empty() ? std::string("the root") : parentPath) +
+                                          "; the deeper objects are skipped");
+        }
+        return nullptr;
+    }
     if (!j.is_object()) {
         Fault(here + "?", "", "expected an object {\"name\": ..., \"components\": [...]}");
         return nullptr;
@@ -154,7 +168,8 @@ GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::str
         const std::string& key = it.key();
         if (key == "name" || key == "template") continue;
         if (key == "layer") {
-            if (it->is_number_integer() && it->get<int>() >= 0 && it->get<int>() < 32) go->SetLayer(it->get<int>());
+            const auto layer = it->is_number_integer() ? JsonNumberAs<int>(*it) : std::nullopt;
+            if (layer && *layer >= 0 && *layer < 32) go->SetLayer(*layer);
             else Fault(path, key, "expected a layer number from 0 to 31");
         } else if (key == "active") {
             if (it->is_boolean()) inactive = !it->get<bool>();
@@ -168,7 +183,7 @@ GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::str
                 Fault(path, key, "expected an array");
                 continue;
             }
-            for (const Json& child : *it) Build(child, go->transform(), path);
+            for (const Json& child : *it) Build(child, go->transform(), path, depth + 1);
         } else {
             Fault(path, key, "unknown field");
         }
@@ -189,7 +204,7 @@ void ObjectReader::LoadPending(RefCodec& codec) {
 }
 
 GameObject* ObjectReader::ReadTemplate(const Json& j, Transform* parent) {
-    GameObject* root = Build(j, parent, "");
+    GameObject* root = Build(j, parent, "", 0);
     if (!root) {
         pending_.clear();
         return nullptr;
@@ -214,7 +229,7 @@ bool ObjectReader::ReadScene(const Json& j) {
                 continue;
             }
             for (const Json& o : *it)
-                if (GameObject* go = Build(o, nullptr, "")) roots.push_back(go);
+                if (GameObject* go = Build(o, nullptr, "", 0)) roots.push_back(go);
         } else {
             Fault("(scene)", it.key(), "unknown field");
         }

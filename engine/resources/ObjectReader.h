@@ -15,6 +15,9 @@ namespace engine {
 
 class ObjectReader {
 public:
+    // Levels of objects below a root; deeper ones are skipped with one log line per file.
+    static constexpr int kMaxDepth = 64;
+
     explicit ObjectReader(std::string fileLabel) : file_(std::move(fileLabel)) {}
 
     // One object tree under `parent` (null: the active scene's root); references "@a/b" from its root.
@@ -34,13 +37,14 @@ private:
         std::string object;
         Json fields;
     };
-    GameObject* Build(const Json& j, Transform* parent, const std::string& parentPath);
+    GameObject* Build(const Json& j, Transform* parent, const std::string& parentPath, int depth);
     void ReadTransform(const Json& j, Transform* t, const std::string& object);
     void ReadComponents(const Json& list, GameObject* go, const std::string& object, bool placed);
     void LoadPending(RefCodec& codec);
 
     std::string file_;
     int faults_ = 0;
+    bool depthReported_ = false;
     std::vector<PendingFields> pending_;
 };
 

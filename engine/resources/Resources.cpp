@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/core/JsonInput.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/resources/ObjectReader.h"
@@ -82,6 +83,11 @@ bool ParseJson(const std::string& file, Json& out, std::string& error) {
         error = Relative(file) + ": cannot be read";
         return false;
     }
+    if (const size_t depth = JsonNestingDepth(*text); depth > kMaxJsonNesting) {
+        error = Relative(file) + ": nested " + std::to_string(depth) + " levels deep, more than the " +
+                std::to_string(kMaxJsonNesting) + " a file may have; not loaded";
+        return false;
+    }
     try {
         out = Json::parse(*text);
     } catch (const Json::exception& e) {
@@ -120,12 +126,15 @@ void ReadSpriteSettings(const std::string& pngFile, Sprite& sprite) {
     }
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "pixelsPerUnit") {
-            if (it->is_number() && it->get<float>() > 0) sprite.pixelsPerUnit = it->get<float>();
+            const auto ppu = JsonNumberAs<float>(*it);
+            if (ppu && *ppu > 0) sprite.pixelsPerUnit = *ppu;
             else Log::Warning("Resources", label + ": field \"pixelsPerUnit\": expected a number above 0");
         } else if (it.key() == "pivot") {
             const Json& p = *it;
-            if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
-                sprite.pivot = {p[0].get<float>(), p[1].get<float>()};
+            const auto x = p.is_array() && p.size() == 2 ? JsonNumberAs<float>(p[0]) : std::nullopt;
+            const auto y = p.is_array() && p.size() == 2 ? JsonNumberAs<float>(p[1]) : std::nullopt;
+            if (x && y)
+                sprite.pivot = {*x, *y};
             else Log::Warning("Resources", label + ": field \"pivot\": expected [x, y]");
         } else {
             Log::Warning("Resources", label + ": field \"" + it.key() + "\": unknown field");

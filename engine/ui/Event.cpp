@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "engine/core/JsonInput.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -104,11 +105,23 @@ bool LoadPersistentCalls(const Json& j, std::vector<PersistentCall>& calls, Refl
             if (!FieldIO<Ref<Object>>::Load(e["object"], c.arg.obj, r, why)) return false;
         } else if (e.contains("arg")) {
             const Json& a = e["arg"];
-            if (a.is_boolean()) c.arg = CallArg::Of(a.get<bool>());
-            else if (a.is_number_integer()) c.arg = CallArg::Of(a.get<int>());
-            else if (a.is_number()) c.arg = CallArg::Of(a.get<float>());
-            else if (a.is_string()) c.arg = CallArg::Of(a.get<std::string>());
-            else if (!a.is_null()) return why = "a call's \"arg\" must be a number, true/false or a text", false;
+            if (a.is_boolean()) {
+                c.arg = CallArg::Of(a.get<bool>());
+            } else if (a.is_number()) {
+                std::string bad;
+                if (a.is_number_integer()) {
+                    if (auto i = JsonNumberAs<int>(a, &bad)) c.arg = CallArg::Of(*i);
+                    else return why = "a call's \"arg\": " + bad, false;
+                } else if (auto f = JsonNumberAs<float>(a, &bad)) {
+                    c.arg = CallArg::Of(*f);
+                } else {
+                    return why = "a call's \"arg\": " + bad, false;
+                }
+            } else if (a.is_string()) {
+                c.arg = CallArg::Of(a.get<std::string>());
+            } else if (!a.is_null()) {
+                return why = "a call's \"arg\" must be a number, true/false or a text", false;
+            }
         }
         if (e.contains("dynamic") && e["dynamic"].is_boolean()) c.dynamic = e["dynamic"].get<bool>();
         out.push_back(std::move(c));

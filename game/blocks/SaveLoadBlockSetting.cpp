@@ -1,6 +1,7 @@
 #include "game/blocks/SaveLoadBlockSetting.h"
 
-#include <cmath>
+#include "engine/core/JsonInput.h"
+#include "engine/core/Log.h"
 
 namespace game {
 
@@ -19,14 +20,16 @@ nlohmann::ordered_json SaveLoadBlockSetting::ToJson() const {
 }
 
 namespace {
-int32_t ReadInt(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return 0;
-    if (it->is_number_float()) {
-        double d = it->get<double>();
-        return std::isfinite(d) ? static_cast<int32_t>(d) : 0;
-    }
-    return it->get<int32_t>();
+// A stored value the field cannot hold reads as if it were absent, with one line naming the file and the key.
+template <class T>
+T ReadNumber(const nlohmann::json& j, const char* key, const std::string& file) {
+    std::string why;
+    // Whole-number fields also take a number written with a fraction, cut toward zero.
+    if (auto v = engine::JsonMemberAs<T>(j, key, &why, engine::NumberRule::Refuse, true)) return *v;
+    if (!why.empty())
+        engine::Log::Warning("Machine", (file.empty() ? std::string("a block record") : file) + ": \"" + key +
+                                            "\": " + why + "; read as 0");
+    return T{};
 }
 bool ReadBool(const nlohmann::json& j, const char* key) {
     auto it = j.find(key);
@@ -35,25 +38,20 @@ bool ReadBool(const nlohmann::json& j, const char* key) {
     if (it->is_number()) return it->get<double>() != 0;
     return false;
 }
-float ReadFloat(const nlohmann::json& j, const char* key) {
-    auto it = j.find(key);
-    if (it == j.end() || !it->is_number()) return 0;
-    return it->get<float>();
-}
 }  // namespace
 
-SaveLoadBlockSetting SaveLoadBlockSetting::FromJson(const nlohmann::json& j) {
+SaveLoadBlockSetting SaveLoadBlockSetting::FromJson(const nlohmann::json& j, const std::string& file) {
     SaveLoadBlockSetting s;
     if (!j.is_object()) return s;
-    s.ButtonIdCell = ReadInt(j, "ButtonIdCell");
-    s.ButtonInput_1 = ReadInt(j, "ButtonInput_1");
-    s.ButtonInput_2 = ReadInt(j, "ButtonInput_2");
+    s.ButtonIdCell = ReadNumber<int32_t>(j, "ButtonIdCell", file);
+    s.ButtonInput_1 = ReadNumber<int32_t>(j, "ButtonInput_1", file);
+    s.ButtonInput_2 = ReadNumber<int32_t>(j, "ButtonInput_2", file);
     s.ButtonBool_1 = ReadBool(j, "ButtonBool_1");
     s.ButtonBool_2 = ReadBool(j, "ButtonBool_2");
     s.ButtonBool_3 = ReadBool(j, "ButtonBool_3");
-    s.slider_1_value = ReadFloat(j, "slider_1_value");
-    s.slider_2_value = ReadFloat(j, "slider_2_value");
-    s.slider_3_value = ReadFloat(j, "slider_3_value");
+    s.slider_1_value = ReadNumber<float>(j, "slider_1_value", file);
+    s.slider_2_value = ReadNumber<float>(j, "slider_2_value", file);
+    s.slider_3_value = ReadNumber<float>(j, "slider_3_value", file);
     return s;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The compact settings record a machine file keeps per functional block: the value half of NumParametersInput.
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -30,8 +31,9 @@ struct SaveLoadBlockSetting {
     // The machine file's entry: the nine keys in their fixed order.
     nlohmann::ordered_json ToJson() const;
     // Keys that are absent read as 0 / false; any JSON number is accepted for any numeric field, so files
-    // written with another number style load unchanged.
-    static SaveLoadBlockSetting FromJson(const nlohmann::json& j);
+    // written with another number style load unchanged. A number the field cannot hold (5000000000, 1e300)
+    // reads as 0, with one log line naming `file` and the key.
+    static SaveLoadBlockSetting FromJson(const nlohmann::json& j, const std::string& file = {});
 };
 
 }  // namespace game

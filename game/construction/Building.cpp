@@ -23,6 +23,7 @@
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/foundations/SceneSlot.h"
+#include "game/menu/Localization.h"
 #include "game/ui/UIgame.h"
 
 namespace game {
@@ -524,11 +525,8 @@ void Building::EditBlock(int _idButton) {
             if (!ui) return;
             ui->OffEditPanel();
             SetActive(ui->PanelBlockSetting, true);
-            if (Text* title = ui->TextSettingBlockName.Get(); title && createBlock) {
-                std::string name = createBlock->gameObject()->name;
-                std::replace(name.begin(), name.end(), '_', ' ');
-                title->SetText(name);
-            }
+            if (Text* title = ui->TextSettingBlockName.Get(); title && createBlock)
+                title->SetText(Localization::BlockName(createBlock->gameObject()->name));
             CheckSettickBclok();
             break;
         }

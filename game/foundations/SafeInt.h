@@ -67,7 +67,9 @@ struct FieldIO<game::SafeInt> {
     static Json Save(const game::SafeInt& v, Reflector&) { return v.Get(); }
     static bool Load(const Json& j, game::SafeInt& v, Reflector&, std::string& why) {
         if (!j.is_number_integer()) return why = "expected a whole number", false;
-        v = j.get<int32_t>();
+        auto n = JsonNumberAs<int32_t>(j, &why);
+        if (!n) return false;
+        v = *n;
         return true;
     }
 };
@@ -75,8 +77,9 @@ template <>
 struct FieldIO<game::SafeFloat> {
     static Json Save(const game::SafeFloat& v, Reflector&) { return v.Get(); }
     static bool Load(const Json& j, game::SafeFloat& v, Reflector&, std::string& why) {
-        if (!j.is_number()) return why = "expected a number", false;
-        v = j.get<float>();
+        auto n = JsonNumberAs<float>(j, &why);
+        if (!n) return false;
+        v = *n;
         return true;
     }
 };

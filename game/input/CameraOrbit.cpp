@@ -1,11 +1,14 @@
 #include "game/input/CameraOrbit.h"
 
+#include <vector>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "game/input/ButtonControl.h"
+#include "game/input/TouchOrigin.h"
 #include "game/input/VirtualJoystick.h"
 
 namespace game {
@@ -48,9 +51,14 @@ void CameraOrbit::Start() {
 }
 
 void CameraOrbit::Zoom() {
-    if (Input::touchCount() == 2) {
-        const Touch a = Input::GetTouch(0);
-        const Touch b = Input::GetTouch(1);
+    // A pinch is two fingers on the free screen: a finger holding a button or a stick takes no part in one, so a
+    // drag on the camera stick beside a held Forward button is no pinch.
+    std::vector<Touch> free;
+    for (const Touch& t : Input::touches())
+        if (TouchHeld(t) && !ControlUnderTouch(t)) free.push_back(t);
+    if (free.size() == 2) {
+        const Touch a = free[0];
+        const Touch b = free[1];
         firstTouchPrevPos = a.position - a.deltaPosition;
         secondTouchPrevPos = b.position - b.deltaPosition;
         touchesPrevPosDifference = glm::length(firstTouchPrevPos - secondTouchPrevPos);

@@ -1,10 +1,12 @@
 #include "game/input/VirtualJoystick.h"
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "game/input/TouchOrigin.h"
 
 namespace game {
 
@@ -36,9 +38,20 @@ engine::RectTransform* RectOf(const engine::Ref<engine::Image>& img) {
 }
 }  // namespace
 
+int VirtualJoystick::CountedTouches() const {
+    int n = 0;
+    for (const engine::Touch& t : engine::Input::touches()) {
+        if (!TouchHeld(t)) continue;
+        engine::GameObject* on = ControlUnderTouch(t);
+        if (!on || on->transform()->IsChildOf(transform())) ++n;
+    }
+    return n;
+}
+
 void VirtualJoystick::OnPointerDown(engine::PointerEventData& e) {
-    // Two fingers are the camera's pinch zoom; they must not also turn it.
-    touchNumber = engine::Input::touchCount();
+    // Two fingers are the camera's pinch zoom; they must not also turn it. A finger holding a control button
+    // is neither, so only fingers on this stick or on the free screen count.
+    touchNumber = CountedTouches();
     if (touchNumber > 1) blockRot = true;
     if (Rotation) {
         DirectionRatation = e.position;
@@ -69,13 +82,19 @@ void VirtualJoystick::OnDrag(engine::PointerEventData& e) {
 
 void VirtualJoystick::OnPointerUp(engine::PointerEventData&) {
     if (touchNumber == 1) blockRot = false;
-    --touchNumber;
+    if (touchNumber > 0) --touchNumber;
     InputDirection = engine::Vec3(0.0f);
     if (!Rotation)
         if (engine::RectTransform* knob = RectOf(ImageMovePoint)) knob->SetAnchoredPosition({0, 0});
 }
 
 void VirtualJoystick::Update() {
+    // The block lasts while the fingers that set it are down: once none of them is left, the next drag turns
+    // the camera again, whatever the counter missed (a finger lifted off the stick, a release never reported).
+    if ((blockRot || touchNumber != 0) && CountedTouches() == 0) {
+        blockRot = false;
+        touchNumber = 0;
+    }
     if (!Rotation) return;
     if (InputDirection.x == 0 && InputDirection.z == 0) return;
     const float step = engine::Time::deltaTime;

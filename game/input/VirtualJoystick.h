@@ -44,6 +44,9 @@ public:
     void OnDrag(engine::PointerEventData& e) override;
     void OnPointerUp(engine::PointerEventData& e) override;
 
+    // Fingers on the screen that began on this stick or on the free screen (not on another control).
+    int CountedTouches() const;
+
     // The move stick's direction for a point (u, v) in the background's local frame of width R.
     static engine::Vec3 MoveDirection(engine::Vec2 local, float radius);
 };

@@ -1,5 +1,6 @@
 #include "game/menu/Localization.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "engine/core/Reflection.h"
@@ -58,6 +59,8 @@ const std::vector<Localization::Array>& Localization::GameArrays() {
           "text_explosion_power", "text_undermine", "text_rotate", "text_flight_speed", "text_mass", "text_climb",
           "text_rope_length", "text_to_left", "text_to_right", "text_auto_return", "text_rotational_speed",
           "text_turn_min", "text_turn_max"}},
+        {"text_edit_panel", &Localization::text_edit_panel,
+         {"text_btn_clear", "text_btn_ok", "text_btn_settings", "text_btn_delete", "text_btn_undo"}},
     };
     return arrays;
 }
@@ -81,6 +84,16 @@ void Localization::SelectLang() {
         for (size_t i = 0; i < a.keys.size(); ++i) texts[i] = LocalizationText::GetText(std::string(a.keys[i]));
     }
     if (!menu) text_set_block_info = LocalizationText::GetText(std::string(kSetBlockInfoKey));
+}
+
+std::string Localization::BlockName(const std::string& templateName) {
+    const auto& content = LocalizationText::GetContent();
+    if (auto found = content.find(BlockNameKey(templateName)); found != content.end() && !found->second.empty())
+        return found->second;
+    // A block added without a name in the text resource still reads as words.
+    std::string name = templateName;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
 }
 
 void Localization::ChangeLang() {

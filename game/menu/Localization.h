@@ -36,6 +36,7 @@ public:
     std::vector<std::string> text_tutorial;
     std::vector<std::string> text_rate_us;
     std::vector<std::string> text_edit_block;  // parameter names of the block settings panel
+    std::vector<std::string> text_edit_panel;  // the editing buttons: clear, confirm, settings, delete, undo
     std::string text_set_block_info;
 
     void Reflect(engine::Reflector& r) override;
@@ -64,6 +65,11 @@ public:
     static const std::vector<Array>& MenuArrays();
     static const std::vector<Array>& GameArrays();
     static constexpr std::string_view kSetBlockInfoKey = "text_set_block_info";
+
+    // A block's name as the player reads it, for its template name ("Wooden_block"): the text of
+    // BlockNameKey(name) in the current language; a block without one shows its name with spaces for "_".
+    static std::string BlockName(const std::string& templateName);
+    static std::string BlockNameKey(const std::string& templateName) { return "block_" + templateName; }
 };
 
 // Makes the component known to scene and template loading.

@@ -37,12 +37,33 @@ std::string_view LocalName(const char* name) {
     return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
-// All text below the element, as the author wrote it (plain text and CDATA alike).
-void AppendText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node c : node.children()) {
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-        else if (c.type() == pugi::node_element) AppendText(c, out);
+// Elements inside a text deeper than this are markup gone wrong, not writing; their text is left out.
+constexpr int kMaxTextDepth = 32;
+
+// All text below the element, as the author wrote it (plain text and CDATA alike). The walk keeps no stack of
+// its own, so a resource nested 50 000 deep costs no more than a flat one; false when text was left out.
+bool AppendText(const pugi::xml_node& node, std::string& out) {
+    bool complete = true;
+    int depth = 1;  // of `c` below `node`
+    pugi::xml_node c = node.first_child();
+    while (c) {
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) {
+            out += c.value();
+        } else if (c.type() == pugi::node_element && c.first_child()) {
+            if (depth < kMaxTextDepth) {
+                c = c.first_child();
+                ++depth;
+                continue;
+            }
+            complete = false;
+        }
+        while (!c.next_sibling()) {
+            c = c.parent();
+            if (--depth == 0) return complete;
+        }
+        c = c.next_sibling();
     }
+    return complete;
 }
 
 const std::string kResourceFile = std::string(LocalizationText::kResource) + ".xml";
@@ -109,7 +130,9 @@ void LocalizationText::AddContent(const pugi::xml_node& container) {
         }
         if (!textNode) continue;
         std::string text;
-        AppendText(textNode, text);
+        if (!AppendText(textNode, text))
+            Report(kResourceFile + ": the text of \"" + key + "\" nests elements deeper than " +
+                   std::to_string(kMaxTextDepth) + " levels; the deeper text is left out");
 
         auto found = t.content.find(key);
         if (found != t.content.end()) {

@@ -42,7 +42,7 @@ void UIgame::SaveLoadBlocks::Reflect(Reflector& r) { r("panelSaveLoad", panelSav
 void UIgame::Lang::Reflect(Reflector& r) {
     r("text_exit", text_exit)("text_save_load", text_save_load)("text_traning", text_traning)(
         "text_level_completed", text_level_completed)("text_rate_us", text_rate_us)(
-        "text_set_block_info", text_set_block_info);
+        "text_edit_panel", text_edit_panel)("text_set_block_info", text_set_block_info);
 }
 
 void UIgame::Reflect(Reflector& r) {
@@ -204,6 +204,7 @@ void UIgame::ChangeLang() {
     ApplyLabels(lang.text_traning, loc->text_training);
     ApplyLabels(lang.text_level_completed, loc->text_level_completed);
     ApplyLabels(lang.text_rate_us, loc->text_rate_us);
+    ApplyLabels(lang.text_edit_panel, loc->text_edit_panel);
     ApplyLabel(lang.text_set_block_info, loc->text_set_block_info);
 }
 

@@ -56,6 +56,7 @@ public:
         std::vector<engine::Ref<engine::Text>> text_traning;
         std::vector<engine::Ref<engine::Text>> text_level_completed;
         std::vector<engine::Ref<engine::Text>> text_rate_us;
+        std::vector<engine::Ref<engine::Text>> text_edit_panel;  // clear, confirm, settings, delete, undo
         engine::Ref<engine::Text> text_set_block_info;
         void Reflect(engine::Reflector& r);
     };

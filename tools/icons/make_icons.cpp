@@ -3,6 +3,7 @@
 // driver); the picture is drawn at twice its size and shrunk, for smooth edges on a transparent ground.
 //
 //   rigsmith_icons [--resources DIR] [--out DIR] [--size N]
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -74,17 +75,30 @@ std::vector<uint8_t> Shrink(const PixelImage& img, int size) {
 int main(int argc, char** argv) {
     std::string resources, out;
     int size = 100;
+    const char* usage = "usage: rigsmith_icons [--resources DIR] [--out DIR] [--size N]\n"
+                        "Renders the palette icon of every block template (N pixels square, 8 to 1024; default 100).\n";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--resources" && i + 1 < argc) resources = argv[++i];
-        else if (a == "--out" && i + 1 < argc) out = argv[++i];
-        else if (a == "--size" && i + 1 < argc) size = std::atoi(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: rigsmith_icons [--resources DIR] [--out DIR] [--size N]\n");
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (a == "--resources" && i + 1 < argc) {
+            resources = argv[++i];
+        } else if (a == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto r = std::from_chars(v.data(), v.data() + v.size(), size);
+            if (r.ec != std::errc() || r.ptr != v.data() + v.size() || size < 8 || size > 1024) {
+                std::fprintf(stderr, "rigsmith_icons: --size takes a whole number from 8 to 1024\n");
+                return 2;
+            }
+        } else {
+            std::fprintf(stderr, "rigsmith_icons: unknown option %s\n%s", a.c_str(), usage);
             return 2;
         }
     }
-    if (size < 8) size = 8;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 

@@ -165,7 +165,23 @@ constexpr V2 kC{0.5f, 0.5f};
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string out = argc > 1 ? argv[1] : "resources/Sprites/UI";
+    const char* usage = "usage: rigsmith_ui_sprites [OUT_DIR]\n"
+                        "Draws the game screen's flat pictures into OUT_DIR (default: resources/Sprites/UI).\n";
+    if (argc > 2) {
+        std::fprintf(stderr, "rigsmith_ui_sprites: one folder at most\n%s", usage);
+        return 2;
+    }
+    const std::string arg = argc > 1 ? argv[1] : "";
+    if (arg == "--help" || arg == "-h") {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    // An option is never a folder name.
+    if (!arg.empty() && arg[0] == '-') {
+        std::fprintf(stderr, "rigsmith_ui_sprites: unknown option %s\n%s", arg.c_str(), usage);
+        return 2;
+    }
+    const std::string out = arg.empty() ? "resources/Sprites/UI" : arg;
     std::filesystem::create_directories(out);
     auto F = [&](const std::string& name) { return out + "/" + name + ".png"; };
 

@@ -18,14 +18,26 @@ TEST(CommandLine, ParsesOptionsAndRejectsBadOnes) {
     EXPECT_EQ(o.seed, 7u);
     EXPECT_FLOAT_EQ(o.frameDt, 0.02f);
 
-    const char* bad[][3] = {{"x", "--frames", "ten"}, {"x", "--window", "800"}, {"x", "--mode", "arcade"},
-                            {"x", "--bogus", ""}, {"x", "--frame-dt", "0"}};
+    // Numbers beyond a 32-bit int are refused, not cut down to one (2147483648 once ran 1 frame, 4294967296
+    // became frame 0).
+    const char* bad[][3] = {{"x", "--frames", "ten"},          {"x", "--window", "800"},
+                            {"x", "--mode", "arcade"},         {"x", "--bogus", ""},
+                            {"x", "--frame-dt", "0"},          {"x", "--frames", "2147483648"},
+                            {"x", "--frames", "4294967297"},   {"x", "--frames", "-1"},
+                            {"x", "--screenshot-frame", "4294967296"}, {"x", "--screenshot-frame", "99999999999999999999"},
+                            {"x", "--level", "4294967296"},    {"x", "--script", ""}};
     for (auto& b : bad) {
         AppOptions p;
         int argc = b[2][0] ? 3 : 2;
         EXPECT_TRUE(ParseCommandLine(argc, b, p).has_value()) << b[1] << " " << b[2];
     }
     EXPECT_NE(HelpText().find("--dump-state"), std::string::npos);
+
+    const char* largest[] = {"x", "--frames", "2147483647", "--screenshot-frame", "2147483647"};
+    AppOptions big;
+    EXPECT_FALSE(ParseCommandLine(5, largest, big).has_value());
+    EXPECT_EQ(big.frames, 2147483647);
+    EXPECT_EQ(big.screenshotFrame, 2147483647);
 }
 
 TEST(App, HeadlessRunsTheGivenFramesOnAFixedStep) {

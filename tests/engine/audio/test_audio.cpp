@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "engine/app/App.h"
 #include "engine/audio/Audio.h"
@@ -21,9 +24,16 @@ namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
 
-// A mono 16-bit WAV of `seconds` of a quiet tone.
+// Sound files the tests wrote, removed at tear-down.
+std::vector<std::string>& Written() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+// A mono 16-bit WAV of `seconds` of a quiet tone, named for this process so parallel runs keep apart.
 std::string WriteWav(const std::string& name, float seconds, int rate = 22050) {
-    std::string path = ::testing::TempDir() + name;
+    std::string path = ::testing::TempDir() + "rigsmith-" + std::to_string(::getpid()) + "-" + name;
+    Written().push_back(path);
     std::ofstream f(path, std::ios::binary);
     auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
@@ -62,6 +72,8 @@ protected:
     void TearDown() override {
         Runtime::Get().Shutdown();
         Audio::Close();
+        for (const std::string& f : Written()) std::remove(f.c_str());
+        Written().clear();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) Runtime::Get().Frame(kDt);
@@ -99,6 +111,12 @@ TEST_F(AudioTest, ClipsLoadFromTheResourceFolderWithTheirLength) {
     std::ofstream(file, std::ios::trunc) << "not a sound";
     EXPECT_FALSE(AudioClip::FromFile(file, "broken"));
     EXPECT_EQ(log.Count(), 2u);
+
+    // A file that cannot be read leaves nothing allocated behind: the stream opened on it is closed again.
+    const int before = SDL_GetNumAllocations();
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(AudioClip::FromFile(file, "broken"));
+    EXPECT_FALSE(AudioClip::FromFile(::testing::TempDir() + "no-such-sound.wav", "missing"));
+    EXPECT_EQ(SDL_GetNumAllocations(), before);
     std::remove(file.c_str());
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "engine/app/App.h"
@@ -485,4 +488,48 @@ TEST(Materials, PaletteFilesAreWellFormed) {
         }
     }
     Log::SetQuiet(false);
+}
+
+// Files nested far deeper than any content needs: the reader stops at its depth with one line naming the file,
+// and a text nested beyond what any file may have is refused before it is parsed.
+TEST_F(ResourcesTest, DeepNestingIsCutWithOneLineNamingTheFile) {
+    auto chain = [](int depth) {
+        Json node = {{"name", "leaf"}};
+        for (int i = 0; i < depth; ++i) node = Json{{"name", "n"}, {"children", Json::array({std::move(node)})}};
+        return node;
+    };
+    GameObject* root;
+    {
+        Runtime::ConstructionScope scope;
+        ObjectReader reader("Deep/Chain.json");
+        root = reader.ReadTemplate(chain(5000), nullptr);
+        EXPECT_EQ(reader.faults(), 1);
+    }
+    ASSERT_NE(root, nullptr);
+    int levels = 1;
+    for (Transform* t = root->transform(); t->childCount() > 0; t = t->GetChild(0)) ++levels;
+    EXPECT_EQ(levels, ObjectReader::kMaxDepth);
+    ASSERT_EQ(Warnings(), 1u);
+    EXPECT_TRUE(log.Contains("Deep/Chain.json"));
+    EXPECT_TRUE(log.Contains("nested deeper than 64 levels"));
+    Destroy(root);
+
+    // From the resource folder: a file nested 3000 levels deep is not loaded at all.
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / ("rigsmith-res-deep-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "Blocks");
+    {
+        std::ofstream f(dir / "Blocks" / "Deep.json");
+        for (int i = 0; i < 3000; ++i) f << "{\"name\":\"n\",\"children\":[";
+        f << "{\"name\":\"leaf\"}";
+        for (int i = 0; i < 3000; ++i) f << "]}";
+    }
+    Resources::SetRoot(dir.string());
+    Resources::ClearCache();
+    log.Clear();
+    EXPECT_EQ(Resources::Load("Blocks/Deep"), nullptr);
+    ASSERT_EQ(Warnings(), 1u);
+    EXPECT_TRUE(log.Contains("Blocks/Deep.json"));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }

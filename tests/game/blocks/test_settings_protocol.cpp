@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -658,4 +659,26 @@ TEST_F(Protocol, RecordJsonKeepsKeyOrderAndReadsAnyNumber) {
     const auto r = SaveLoadBlockSetting::FromJson(nlohmann::json::parse(
         R"({"slider_3_value": 35.9, "ButtonInput_1": 3.0, "ButtonBool_2": 1, "slider_1_value": 2})"));
     EXPECT_EQ(r, Rec(0, 3, 0, false, true, false, 2, 0, 35.9f));
+}
+
+TEST_F(Protocol, RecordNumbersOutOfRangeReadAsAbsentWithOneLineEach) {
+    // Once: 1e10 was cast to int with undefined behaviour, 5000000000 wrapped, 1e300 became an infinite slider.
+    engine::LogCapture log;
+    const auto r = SaveLoadBlockSetting::FromJson(
+        nlohmann::json::parse(R"({"ButtonIdCell": 1e10, "ButtonInput_1": 5000000000, "ButtonInput_2": 2,
+                                  "slider_1_value": 1e300, "slider_2_value": -1e300, "slider_3_value": 0.5})"),
+        "Machines/probe.json");
+    EXPECT_EQ(r, Rec(0, 0, 2, false, false, false, 0, 0, 0.5f));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), 4u);
+    for (const char* key : {"ButtonIdCell", "ButtonInput_1", "slider_1_value", "slider_2_value"})
+        EXPECT_TRUE(log.Contains(std::string("Machines/probe.json: \"") + key + "\"")) << key;
+
+    // The largest values the fields hold still load, and a clean record logs nothing.
+    engine::LogCapture quiet;
+    const auto edge = SaveLoadBlockSetting::FromJson(nlohmann::json::parse(
+        R"({"ButtonIdCell": 2147483647, "ButtonInput_1": -2147483648, "slider_1_value": 3.4e38})"));
+    EXPECT_EQ(edge.ButtonIdCell, 2147483647);
+    EXPECT_EQ(edge.ButtonInput_1, -2147483647 - 1);
+    EXPECT_FLOAT_EQ(edge.slider_1_value, 3.4e38f);
+    EXPECT_EQ(quiet.Count(), 0u);
 }

@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -14,12 +16,17 @@ using game::PlayerPrefsSafe;
 
 namespace {
 struct ProtectedPrefs : ::testing::Test {
+    std::string dir;
     void SetUp() override {
-        engine::DataFolder::UseTemporary();
+        dir = engine::DataFolder::UseTemporary();
         ASSERT_TRUE(PlayerPrefs::Open(engine::DataFolder::Combine(PlayerPrefs::kFileName)));
         PlayerPrefs::DeleteAll();
     }
-    void TearDown() override { PlayerPrefs::Close(); }
+    void TearDown() override {
+        PlayerPrefs::Close();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
 };
 }  // namespace
 

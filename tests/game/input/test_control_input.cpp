@@ -268,3 +268,45 @@ TEST_F(ControlInput, RegisterReadsButtonsBySetAndValue) {
     EXPECT_EQ(ButtonControl::scr.Get(), nullptr);
     EXPECT_EQ(ButtonControlApi::scr.Get(), nullptr);
 }
+
+TEST_F(ControlInput, OnlyFingersOnTheStickOrTheFreeScreenCountAndTheBlockEndsWithThem) {
+    auto* button = Panel("Forward", {1100, 100}, {110, 110})->AddComponent<ButtonInput>();
+    auto* j = Panel("Rotate", {800, 300}, {220, 220})->AddComponent<VirtualJoystick>();
+    j->Rotation = true;
+    Frame();
+    auto drag = [&](int finger, bool expectTurn) {
+        Vec2 at{900, 400};
+        engine::Input::InjectTouch(finger, engine::TouchAction::Down, at);
+        Frame();
+        at.x += 40;
+        engine::Input::InjectTouch(finger, engine::TouchAction::Move, at);
+        Frame();
+        if (expectTurn) EXPECT_GT(j->InputDirection.x, 1.5f);
+        else EXPECT_EQ(j->InputDirection.x, 0);
+        engine::Input::InjectTouch(finger, engine::TouchAction::Up, at);
+        Frame();
+    };
+
+    // A finger holding a control button is not a second finger of the stick.
+    engine::Input::InjectTouch(0, engine::TouchAction::Down, {1150, 150});
+    Frame();
+    ASSERT_EQ(button->GetInput(), 1);
+    drag(1, true);
+    EXPECT_FALSE(j->blockRot);
+    EXPECT_EQ(j->touchNumber, 0);
+
+    // A finger on the free screen is: the stick is blocked while it stays...
+    engine::Input::InjectTouch(2, engine::TouchAction::Down, {300, 600});
+    Frame();
+    drag(1, false);
+    EXPECT_TRUE(j->blockRot) << "the free finger is still down";
+    drag(3, false);
+    // ...and free again once it lifts, though the stick never saw it go.
+    engine::Input::InjectTouch(2, engine::TouchAction::Up, {300, 600});
+    Frame();
+    EXPECT_FALSE(j->blockRot);
+    EXPECT_EQ(j->touchNumber, 0);
+    drag(1, true);
+    engine::Input::InjectTouch(0, engine::TouchAction::Up, {1150, 150});
+    Frame();
+}

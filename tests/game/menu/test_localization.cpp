@@ -1,7 +1,12 @@
 // The text table and the per-scene label arrays, against small resource folders made for each case.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -263,3 +268,40 @@ TEST_F(LocalizationTest, SecondComponentDestroysItsOwnObject) {
 }
 
 }  // namespace
+
+TEST_F(LocalizationTest, DeeplyNestedTextIsCutWithOneLineAndNoRecursion) {
+    // A resource of our own in a fresh folder: one entry nested 1000 deep, one 200 000 deep (a recursive walk
+    // overflows the stack there), and a plain one after them.
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(::testing::TempDir()) / ("rigsmith-l10n-deep-" + std::to_string(::getpid()));
+    fs::create_directories(root / "Language");
+    auto nested = [](size_t depth, const std::string& inner) {
+        std::string s;
+        for (size_t i = 0; i < depth; ++i) s += "<b>";
+        s += inner;
+        for (size_t i = 0; i < depth; ++i) s += "</b>";
+        return s;
+    };
+    {
+        std::ofstream f(root / "Language" / "LocalizationText.xml");
+        f << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<L><T>\n"
+          << "<TextKey name=\"deep\"><EN>top " << nested(1000, "bottom") << " end</EN></TextKey>\n"
+          << "<TextKey name=\"deeper\"><EN>" << nested(200000, "x") << "</EN></TextKey>\n"
+          << "<TextKey name=\"plain\"><EN>Plain <i>styled</i> text</EN></TextKey>\n</T></L>\n";
+    }
+    engine::Resources::SetRoot(root.string());
+    engine::LogCapture log;
+    LocalizationText::CreateContent();
+    const std::string deep = LocalizationText::GetText("deep");
+    EXPECT_EQ(deep.rfind("top ", 0), 0u) << deep.substr(0, 80);
+    EXPECT_NE(deep.find(" end"), std::string::npos);
+    EXPECT_EQ(deep.find("bottom"), std::string::npos) << "text below the depth limit is left out";
+    EXPECT_EQ(LocalizationText::GetText("plain"), "Plain styled text");
+    ASSERT_EQ(log.Count(), 2u);
+    for (const auto& line : log.lines())
+        EXPECT_NE(line.message.find("LocalizationText.xml"), std::string::npos) << line.message;
+    EXPECT_TRUE(log.Contains("\"deep\""));
+    EXPECT_TRUE(log.Contains("\"deeper\""));
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}

@@ -45,6 +45,8 @@ std::vector<std::string> AllKeys() {
         for (const auto& a : *arrays)
             for (auto k : a.keys) keys.emplace_back(k);
     keys.emplace_back(Localization::kSetBlockInfoKey);
+    // The settings panel's title names the block: every template has its name in the resource.
+    for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     return keys;
 }
 
@@ -96,7 +98,7 @@ TEST_F(ShippedTexts, BothScenesFillEveryLabelInEveryLanguage) {
                 for (size_t i = 0; i < texts.size(); ++i, ++labels)
                     EXPECT_FALSE(texts[i].empty() || IsFallback(texts[i])) << a.name << "[" << i << "]";
             }
-            EXPECT_EQ(labels, menu ? 22u : 75u);
+            EXPECT_EQ(labels, menu ? 22u : 80u);
             if (!menu) {
                 EXPECT_FALSE(IsFallback(l->text_set_block_info));
             }

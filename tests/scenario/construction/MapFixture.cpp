@@ -1,5 +1,8 @@
 #include "tests/scenario/construction/MapFixture.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/Setup.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
@@ -12,7 +15,7 @@
 
 using namespace engine;
 
-void MapScene::StartMap(const std::string& mode) {
+void MapScene::StartMap(const std::string& mode, const std::string& lang) {
     Runtime::Get().Shutdown();
     Time::Reset();
     Input::Reset();
@@ -25,7 +28,9 @@ void MapScene::StartMap(const std::string& mode) {
     o.headless = true;
     o.scene = "Map";
     o.mode = mode;
+    o.lang = lang;
     o.dataDir = DataFolder::UseTemporary();
+    dataDir = o.dataDir;
     o.resourcesDir = RIGSMITH_RESOURCES_DIR;
     o.windowWidth = 1280;
     o.windowHeight = 720;
@@ -48,6 +53,12 @@ void MapScene::TearDown() {
     app.reset();
     Runtime::Get().Shutdown();
     Input::Reset();
+    // The app has closed the log and the preference store in it by now.
+    if (!dataDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+        dataDir.clear();
+    }
 }
 
 void MapScene::Frames(int n) {

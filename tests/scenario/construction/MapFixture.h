@@ -14,7 +14,8 @@
 
 class MapScene : public ::testing::Test {
 protected:
-    void StartMap(const std::string& mode);  // "campaign" | "sandbox"
+    // "campaign" | "sandbox"; `lang` as the command line's --lang ("ja"), empty for the stored language.
+    void StartMap(const std::string& mode, const std::string& lang = "");
     void TearDown() override;
 
     void Frames(int n = 1);
@@ -40,5 +41,6 @@ protected:
     game::ConnectionPoints* core() const { return building()->listBlocks.at(0).Get(); }
 
     std::unique_ptr<engine::App> app;
+    std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
     engine::Vec2 pointer{640, 400};
 };

@@ -78,6 +78,10 @@ TEST(ScriptParse, BadLinesAreReportedWithTheirNumberAndSkipped) {
         "{\"frame\":1,\"wheel\":1,\"text\":\"a\"}",              // two kinds in one line
         "{\"frame\":1}",                                         // no kind
         "[1,2,3]",                                               // not an object
+        "{\"frame\":1,\"pointer\":\"down\",\"button\":4294967297}",  // wraps to button 1 when cast
+        "{\"frame\":1,\"touch\":\"down\",\"id\":4294967296}",       // wraps to finger 0
+        "{\"frame\":1,\"pointer\":\"move\",\"x\":1e300,\"y\":1}",  // beyond a float
+        "{\"frame\":1,\"wheel\":-1e300}",                     // beyond a float
         "{\"frame\":1,\"wheel\":",                               // broken JSON
     };
     std::string text;
@@ -149,6 +153,14 @@ TEST(ScriptPlayer, FileEventsReachInputOnTheirFrames) {
     ScriptPlayer none;
     EXPECT_FALSE(none.Load(path));
     EXPECT_TRUE(missing.Contains(path));
+
+    // A folder is no script, just like a missing file.
+    LogCapture folder;
+    const std::string dir = ::testing::TempDir();
+    ScriptPlayer fromFolder;
+    EXPECT_FALSE(fromFolder.Load(dir));
+    EXPECT_TRUE(folder.Contains(dir));
+    EXPECT_EQ(fromFolder.remaining(), 0u);
 }
 
 }  // namespace
