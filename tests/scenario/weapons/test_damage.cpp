@@ -303,3 +303,42 @@ TEST_F(Damage, ABurntHayBaleCountsOnce) {
     Seconds(5.5f);
     EXPECT_EQ(objectiveReports, 2) << "counts again after its reset";
 }
+
+TEST_F(Damage, FireSpreadsOnceAfterASecondToWhatBurnsAround) {
+    StartMap("sandbox");
+    ConnectionPoints* lit = PlaceBlock("Small_wooden_block", {0.49f, 0, 0});
+    ConnectionPoints* next = PlaceBlock("Small_wooden_block", {1.49f, 0, 0});
+    ASSERT_TRUE(lit && next);
+    StartPlay();
+    auto* fire = lit->GetComponent<Burning>();
+    auto* other = next->GetComponent<Burning>();
+    fire->StartFire();
+    Seconds(0.9f);
+    EXPECT_FALSE(other->fire);
+    Seconds(0.2f);
+    EXPECT_TRUE(other->fire) << "the neighbour caught";
+    // Put out by hand, the neighbour is not lit a second time by the same fire.
+    other->DefaultBlock();
+    Seconds(1.5f);
+    EXPECT_FALSE(other->fire);
+}
+
+TEST_F(Damage, ABarrelGoesOffOnAHardHitOnly) {
+    struct Case {
+        float speed;  // of a 0.3 kg cannonball
+        bool explodes;
+    } cases[] = {{2.0f, false}, {20.0f, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.speed);
+        StartMap("campaign");
+        Bomb* barrel = Spawn("MapObjects/Barrel_bomb", {-8, -0.5f, 4})->GetComponent<Bomb>();
+        Frames(2);
+        StartPlay();
+        GameObject* ball = Spawn("Bullets/cannonball", barrel->transform()->position() + Vec3(0, 0.6f, -1.0f));
+        auto* rb = ball->GetComponent<Rigidbody>();
+        rb->useGravity = false;
+        rb->AddForce(Vec3(0, 0, k.speed * rb->mass), ForceMode::Impulse);
+        Seconds(1.0f);
+        EXPECT_EQ(barrel->GetExploded(), k.explodes);
+    }
+}

@@ -138,23 +138,77 @@ TEST_F(Weapons, ACrossbowAtAQuarterShotASecondHeldTenSecondsFiresThreeBolts) {
 }
 
 TEST_F(Weapons, BoltsStickInAWallHoweverFastTheyFly) {
-    // A step carries a 120 m/s bolt 2.4 m, past a look-ahead of 1 m.
+    // A step carries a 120 m/s bolt 2.4 m, past a look-ahead of 1 m: a bolt that misses its look slams into the
+    // wall with its body instead and knocks it away. The wall floats free, so a knock shows.
     for (float speed : {25.0f, 60.0f, 120.0f}) {
         SCOPED_TRACE(speed);
         StartMap("campaign");
         GameObject* wall = GameObject::Create("Wall");
         wall->transform()->SetPosition({-6, 1, 10});
         wall->AddComponent<BoxCollider>()->size = Vec3(4, 3, 0.3f);
+        auto* body = wall->AddComponent<Rigidbody>();
+        body->useGravity = false;
+        body->mass = 2;
         Frames(1);
         StartPlay();
         GameObject* bolt = FireBolt({-6, 1, 0}, {-6, 1, 10}, speed);
         auto* arrow = bolt->GetComponent<game::Arrow>();
         ASSERT_TRUE(Until([&] { return arrow->shot; }, 2.0f));
         Frames(5);
+        EXPECT_LT(Magnitude(body->velocity()), 0.05f) << "stuck before its body struck";
         const Vec3 tail = bolt->transform()->position();
         EXPECT_LT(tail.z, 9.85f) << "not through the wall";
         EXPECT_GT(tail.z + 1.25f, 9.85f) << "its head in the wall";
     }
+    // A bolt into a barrel sets it off and is gone.
+    StartMap("campaign");
+    auto* barrel = Spawn("MapObjects/Barrel_bomb", {-6, -0.5f, 10})->GetComponent<game::Bomb>();
+    Frames(2);
+    StartPlay();
+    GameObject* bolt = FireBolt({-6, 0.2f, 2}, {-6, 0.2f, 10}, 30);
+    ASSERT_TRUE(Until([&] { return barrel->GetExploded(); }, 2.0f));
+    EXPECT_FALSE(bolt->activeSelf());
+}
+
+TEST_F(Weapons, AGrenadeSetsOffBombsAroundItARocketOnlyPushesThem) {
+    struct Case {
+        const char* block;
+        bool setsOff;
+    } cases[] = {{"Grenade", true}, {"Rocket", false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.block);
+        StartMap("campaign");
+        WeaponryControl* w = Mount(k.block);
+        ASSERT_NE(w, nullptr);
+        auto* barrel = Spawn("MapObjects/Barrel_bomb", weapon->transform()->position() + Vec3(2.0f, -1.0f, 0))
+                           ->GetComponent<game::Bomb>();
+        StartPlay();
+        w->Explosion();  // as a hit does
+        Frames(3);
+        EXPECT_TRUE(w->GetExploded());
+        EXPECT_EQ(barrel->GetExploded(), k.setsOff);
+    }
+}
+
+TEST_F(Weapons, AFlameInToggleModeFiresFromOnePressToTheNext) {
+    StartMap("sandbox");
+    WeaponryControl* flame = Mount("Flamethrower");
+    ASSERT_NE(flame, nullptr);
+    flame->modeOnOff = true;
+    StartPlay();
+    auto tap = [&] {
+        Hold(TypeControl::btnUse_1, true);
+        Frames(2);
+        Hold(TypeControl::btnUse_1, false);
+        Frames(2);
+    };
+    EXPECT_EQ(flame->fire[0]->rateOverTime, 0);
+    tap();
+    EXPECT_GT(flame->fire[0]->rateOverTime, 0) << "latched on";
+    Seconds(1.0f);
+    EXPECT_GT(flame->fire[0]->rateOverTime, 0);
+    tap();
+    EXPECT_EQ(flame->fire[0]->rateOverTime, 0) << "the next press puts it out";
 }
 
 TEST_F(Weapons, AFlameLightsWhatBurnsSetsOffBombsAndRunsDry) {
