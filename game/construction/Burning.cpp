@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/construction/Building.h"
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/ObjectiveReport.h"
 
@@ -54,6 +55,8 @@ void Burning::BurnOut() {
 }
 
 void Burning::StartFire() {
+    // Fire belongs to play: a prop settling against a brazier while the player builds lights nothing.
+    if (Building* building = Building::scr.Get(); !building || !building->GetPlayGame()) return;
     if (fire) return;
     timeTime = static_cast<float>(Time::time);
     ShowFlames(true);

@@ -342,3 +342,15 @@ TEST_F(Damage, ABarrelGoesOffOnAHardHitOnly) {
         EXPECT_EQ(barrel->GetExploded(), k.explodes);
     }
 }
+
+TEST_F(Damage, NothingCatchesFireWhileThePlayerBuilds) {
+    StartMap("campaign");
+    GameObject* go = Spawn("MapObjects/Hay_bale", {-6, -0.5f, 3});
+    auto* hay = go->GetComponent<Burning>();
+    Frames(2);
+    hay->StartFire();
+    EXPECT_FALSE(hay->fire);
+    StartPlay();
+    hay->StartFire();
+    EXPECT_TRUE(hay->fire);
+}
