@@ -23,7 +23,8 @@ enum class ForceMode {
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
 
 // Discrete bodies are tested where each step leaves them; continuous ones also sweep the step's motion, so a fast
-// small body (a cannonball) cannot jump through a wall between two steps.
+// small body (a cannonball) cannot jump through a wall between two steps. The sweep is Bullet's, which takes convex
+// shapes only: a body of one collider centred on its mass.
 enum class CollisionDetectionMode { Discrete = 0, Continuous = 1 };
 
 struct ContactPoint {

@@ -86,7 +86,8 @@ void Bomb::ExplosionBomb() {
                                     ForceMode::Impulse);
         }
     }
-    ReportObjective();
+    // A bomb block of the machine is the player's own: only map bombs are objectives.
+    if (!GetComponent<ConnectionPoints>()) ReportObjective();
 }
 
 void Bomb::ReportObjective() {
