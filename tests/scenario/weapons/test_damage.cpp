@@ -144,6 +144,7 @@ TEST_F(Damage, WhatTurnsKinematicLetsGoOfTheMachineFirst) {
         // The blast throws the rest of the machine aside.
         EXPECT_GT(Distance(core()->transform()->position(), p0), 0.3f);
         EXPECT_FALSE(core()->GetComponent<Rigidbody>()->isKinematic);
+        EXPECT_EQ(objectiveReports, 0) << "the machine's own charges are no objective";
     }
 }
 
