@@ -4,13 +4,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/Physics.h"
+#include "game/blocks/Arrow.h"
 #include "game/blocks/FlyingControl.h"
 #include "game/blocks/MechanicalControl.h"
 #include "game/blocks/Spring.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WeaponryControl.h"
 #include "game/blocks/WheelControl.h"
+#include "game/construction/Bomb.h"
 #include "game/construction/Building.h"
+#include "game/construction/Burning.h"
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/MachineState.h"
 #include "game/foundations/PlayerPrefsSafe.h"
@@ -37,6 +40,9 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<WeaponryControl>();
     ComponentRegistry::Register<Spring>();
     ComponentRegistry::Register<Brace>();
+    ComponentRegistry::Register<Bomb>();
+    ComponentRegistry::Register<Burning>();
+    ComponentRegistry::Register<Arrow>();
     ComponentRegistry::Register<ButtonControl>();
     ComponentRegistry::Register<ButtonInput>();
     ComponentRegistry::Register<VirtualJoystick>();

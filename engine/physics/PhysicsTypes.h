@@ -22,6 +22,11 @@ enum class ForceMode {
 // Rendering smoothing between fixed steps; the simulation itself is unaffected.
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
 
+// Discrete bodies are tested where each step leaves them; continuous ones also sweep the step's motion, so a fast
+// small body (a cannonball) cannot jump through a wall between two steps. The sweep is Bullet's, which takes convex
+// shapes only: a body of one collider centred on its mass.
+enum class CollisionDetectionMode { Discrete = 0, Continuous = 1 };
+
 struct ContactPoint {
     Vec3 point{0.0f};
     Vec3 normal{0.0f};     // points from the other collider towards this one

@@ -296,6 +296,7 @@ void PhysicsWorld::AddBody(Rigidbody* rb) {
     rb->kinematic_ = rb->isKinematic;
     rb->appliedMass_ = -1;
     rb->appliedSleep_ = -1;
+    rb->appliedCcd_ = -1;
     rb->com_ = Vec3(0.0f);
     // Until the colliders join at the next flush the body is a point with a unit cube's inertia.
     auto* empty = new btCompoundShape(false, 0);
@@ -523,6 +524,7 @@ void PhysicsWorld::ApplyBodyType(Rigidbody* rb) {
     }
     const float th = rb->sleepThreshold > 0 ? std::sqrt(2.0f * rb->sleepThreshold) : 0.0f;
     b->setSleepingThresholds(th, th);
+    ApplyContinuous(rb);
     b->updateInertiaTensor();
     rb->kinematic_ = kin;
     rb->appliedMass_ = rb->mass;
@@ -535,6 +537,23 @@ void PhysicsWorld::ApplyBodyType(Rigidbody* rb) {
             world_->removeCollisionObject(c->staticObject_);
             world_->addCollisionObject(c->staticObject_, FilterGroup(c->layer_), FilterMask(c->layer_));
         }
+}
+
+void PhysicsWorld::ApplyContinuous(Rigidbody* rb) {
+    btRigidBody* b = rb->body_;
+    float threshold = 0, radius = 0;
+    if (rb->collisionDetectionMode == CollisionDetectionMode::Continuous && rb->shape_) {
+        // Bullet sweeps a sphere from where the step starts once the step's motion exceeds the threshold. Both
+        // are the shape's smallest half extent: slower motion cannot tunnel, and the sphere never pokes out.
+        btVector3 lo, hi;
+        rb->shape_->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 half = (hi - lo) * 0.5f;
+        radius = std::max(1e-3f, std::min({half.x(), half.y(), half.z()}));
+        threshold = radius;
+    }
+    b->setCcdMotionThreshold(threshold);
+    b->setCcdSweptSphereRadius(radius);
+    rb->appliedCcd_ = static_cast<int>(rb->collisionDetectionMode);
 }
 
 void PhysicsWorld::PlaceBodyFromTransform(Rigidbody* rb, bool teleport) {
@@ -850,7 +869,7 @@ void PhysicsWorld::Flush() {
             continue;
         }
         if (rb->isKinematic != rb->kinematic_ || rb->mass != rb->appliedMass_ || rb->sleepThreshold != rb->appliedSleep_ ||
-            rb->gameObject()->layer() != rb->layer_) {
+            static_cast<int>(rb->collisionDetectionMode) != rb->appliedCcd_ || rb->gameObject()->layer() != rb->layer_) {
             ApplyBodyType(rb);
             for (Joint* j : rb->joints_)
                 if (j->a_) j->a_->activate(true);

@@ -90,6 +90,7 @@ private:
     void RefreshAttachments();
     void RebuildBodyShape(Rigidbody* rb);
     void ApplyBodyType(Rigidbody* rb);
+    void ApplyContinuous(Rigidbody* rb);  // the body's swept-motion test, from its collision detection mode
     void PlaceBodyFromTransform(Rigidbody* rb, bool teleport);
     void BuildOwnObject(Collider* c);
     void FreeOwnObject(Collider* c);

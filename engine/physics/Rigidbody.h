@@ -32,6 +32,7 @@ public:
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
     float maxAngularVelocity = 7.0f;   // rad/s
     float sleepThreshold = 0.005f;     // mass-normalised kinetic energy below which the body may sleep; 0: never
+    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
 
     Vec3 velocity() const;             // m/s at the centre of mass
     void SetVelocity(const Vec3& v);
@@ -92,6 +93,7 @@ private:
     uint64_t poseStamp_ = 0;
     float appliedMass_ = -1;
     float appliedSleep_ = -1;
+    int appliedCcd_ = -1;
     int layer_ = -1;
     bool kinematic_ = false;
     bool shapeDirty_ = true;

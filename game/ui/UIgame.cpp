@@ -215,6 +215,11 @@ void UIgame::SndPlay(TypeSnd typeSnd) {
     source->PlayOneShot(sndGame[i]);
 }
 
+void UIgame::SndActionPlay(const AudioClipPtr& _audioClip) {
+    AudioSource* source = audioAction.Get();
+    if (source && _audioClip) source->PlayOneShot(_audioClip);
+}
+
 void UIgame::OffEditPanel() {
     if (GameObject* page = SetOther.Get()) page->SetActive(false);
 }

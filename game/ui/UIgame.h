@@ -140,6 +140,8 @@ public:
 
     // Plays one sound effect once on the effect source.
     void SndPlay(TypeSnd typeSnd);
+    // Plays a clip of a block or map object once on the effect source (shots, explosions, hits).
+    void SndActionPlay(const engine::AudioClipPtr& _audioClip);
     // Forgets the block loaded into the settings panel and hides its pages.
     void OffEditPanel();
     // Prepares adverts a little after start or after a return from play.
