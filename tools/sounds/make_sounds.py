@@ -241,6 +241,8 @@ def spring():
         env = min(1.0, t / 0.002) * math.exp(-t / 0.16)
         out[i] = env * (math.sin(ph) + 0.3 * math.sin(2 * ph))
     return fade(out, fade_out=0.04)
+
+
 def cannon_shot():
     buf = silence(1.0)
     add(buf, [s * 0.9 for s in lowpass(noise(0.05, 51, decay=0.01, attack=0.0005), 7000)])
