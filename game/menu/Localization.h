@@ -36,6 +36,7 @@ public:
     std::vector<std::string> text_tutorial;
     std::vector<std::string> text_rate_us;
     std::vector<std::string> text_edit_block;  // parameter names of the block settings panel
+    std::vector<std::string> text_machines;    // save/load panel: confirmation, refusals; the control-set row
     std::string text_set_block_info;
 
     void Reflect(engine::Reflector& r) override;
@@ -64,6 +65,10 @@ public:
     static const std::vector<Array>& MenuArrays();
     static const std::vector<Array>& GameArrays();
     static constexpr std::string_view kSetBlockInfoKey = "text_set_block_info";
+
+    // The text of `key` from the game-scene array `field`, in the current language: from the scene's own
+    // array when it is filled, else from the text table.
+    static std::string GameText(std::vector<std::string> Localization::*field, std::string_view key);
 };
 
 // Makes the component known to scene and template loading.

@@ -69,6 +69,8 @@ std::string SaveLoadText(size_t index) {
     return {};
 }
 
+std::string MachineText(std::string_view key) { return Localization::GameText(&Localization::text_machines, key); }
+
 constexpr size_t kTextDelete = 4, kTextRewrite = 5;
 }  // namespace
 
@@ -88,9 +90,9 @@ void SaveLoadData::Start() {
                 if (SaveLoadData* s = self.Get()) s->CheckNameLat();
             });
         }
-        if (Text* yes = ui->saveLoadBlocks.TextYes.Get()) yes->SetText(LocalizationText::GetText("text_yes"));
+        if (Text* yes = ui->saveLoadBlocks.TextYes.Get()) yes->SetText(MachineText("text_yes"));
         if (Text* hint = ui->saveLoadBlocks.TextNameHint.Get())
-            hint->SetText(LocalizationText::GetText("text_machine_name"));
+            hint->SetText(MachineText("text_machine_name"));
     }
     LoadPurchasedMechanisms();
 }
@@ -261,7 +263,7 @@ void SaveLoadData::SaveData() {
     }
     if (!SaveArrData(BuildRecord(), name)) {
         // The field keeps the name, so the player can try again.
-        ShowInfo(LocalizationText::GetText("text_save_failed"));
+        ShowInfo(MachineText("text_save_failed"));
         return;
     }
     if (ScreenshotHelderApi* shot = ScreenshotHelderApi::scr.Get()) shot->TakeScreenshot(name);
@@ -312,7 +314,7 @@ void SaveLoadData::LoadData() {
     const std::string name = NameField();
     if (name.empty() || !FileExists(name)) return;
     if (rebuilding_) {
-        ShowInfo(LocalizationText::GetText("text_load_busy"));
+        ShowInfo(MachineText("text_load_busy"));
         return;
     }
     // The whole file first: a file that cannot be rebuilt must not cost the player the machine on screen.
@@ -321,7 +323,7 @@ void SaveLoadData::LoadData() {
     if (!record) {
         Log::Warning(kTag, GetFilepath(name) + ": " + fault.detail +
                                "; the machine on screen is kept. Fix the file or delete the machine.");
-        ShowInfo(LocalizationText::GetText(FaultKey(fault.kind)) + " (" + name + ")");
+        ShowInfo(MachineText(FaultKey(fault.kind)) + " (" + name + ")");
         return;
     }
     if (ui) {

@@ -112,7 +112,7 @@ void UIgame::Start() {
                 if (UIgame* ui = self.Get()) ui->SliderChanged(k + 1, sref.Get());
             });
         }
-    if (Text* caption = blockSetting.TextControlSet.Get()) caption->SetText(LocalizationText::GetText("text_control_set"));
+    if (Text* caption = blockSetting.TextControlSet.Get()) caption->SetText(Localization::GameText(&Localization::text_machines, "text_control_set"));
     // The saved-machine list: its template cell, then the listing.
     if (GameObject* cells = saveLoadBlocks.CellsSaveContent.Get()) saveLoadBlocks.objCell = cells->transform()->GetChild(0);
     if (auto* data = GetComponent<SaveLoadData>()) data->StartRoutine(data->LoadAllSave());
