@@ -9,7 +9,20 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/resources/Resources.h"
+#include "game/foundations/PlayerPrefsSafe.h"
+#include "game/foundations/PrefKeys.h"
 #include "game/persistence/MachineFile.h"
+#include "game/persistence/SaveLoadData.h"
 
 using namespace game;
 
@@ -224,3 +237,58 @@ TEST(MachineFile, TheFixtureIsASoundMachineFile) {
 }
 
 }  // namespace
+
+// Bought ready-made machines are copied into the machine folder at start, found by their names.
+namespace {
+struct ReadyMade : ::testing::Test {
+    void SetUp() override {
+        engine::Runtime::Get().Shutdown();
+        engine::PlayerPrefs::DeleteAll();
+        engine::DataFolder::UseTemporary();
+        res = std::filesystem::path(::testing::TempDir()) / ("rigsmith_ready_made_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(res);
+        std::filesystem::create_directories(res / "ShopMechanism/saveJson");
+        engine::Resources::SetRoot(res.string());
+    }
+    void TearDown() override {
+        engine::Runtime::Get().Shutdown();
+        engine::PlayerPrefs::DeleteAll();
+        engine::Resources::SetRoot(engine::Resources::DefaultRoot());
+        std::filesystem::remove_all(res);
+    }
+    void Shop(const std::string& name, int blocks) {
+        SaveArrVehicle m;
+        m.totalBlock = blocks;
+        std::ofstream(res / "ShopMechanism/saveJson" / (name + ".json")) << m.ToJson();
+    }
+    static int Blocks(const std::string& name) {
+        auto m = SaveLoadData::LoadArrData(name);
+        return m ? m->totalBlock : -1;
+    }
+    std::filesystem::path res;
+};
+}  // namespace
+
+TEST_F(ReadyMade, BoughtMachinesAreCopiedInByNameOnceTheirFileIsMissing) {
+    // Three machines; byte order lists M_1, M_10, M_2, so position 1 is not machine 2.
+    Shop("M_1", 11);
+    Shop("M_2", 12);
+    Shop("M_10", 20);
+    PlayerPrefsSafe::SetInt(keys::BuyMech(0), 1);
+    PlayerPrefsSafe::SetInt(keys::BuyMech(1), 1);
+    PlayerPrefsSafe::SetInt(keys::BuyMech(2), 1);  // machine 3 has no resource
+    SaveArrVehicle kept;
+    kept.totalBlock = 99;
+    ASSERT_TRUE(SaveLoadData::SaveArrData(kept, "M_1"));
+
+    auto* data = engine::GameObject::Create("root")->AddComponent<SaveLoadData>();
+    engine::LogCapture log;
+    data->LoadPurchasedMechanisms();
+    EXPECT_EQ(data->countShopMech, 3);
+    EXPECT_EQ(Blocks("M_1"), 99) << "an existing file is kept";
+    EXPECT_EQ(Blocks("M_2"), 12) << "machine 2 is M_2";
+    EXPECT_FALSE(SaveLoadData::FileExists("M_10"));
+    EXPECT_FALSE(SaveLoadData::FileExists("M_3"));
+    EXPECT_TRUE(log.Contains("M_3")) << "the missing resource is named in the log";
+    EXPECT_EQ(SaveLoadData::ListMachines(), (std::vector<std::string>{"M_1", "M_2"}));
+}
