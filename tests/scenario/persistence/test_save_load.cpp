@@ -8,6 +8,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
+#include "engine/render/Png.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -352,6 +353,49 @@ TEST_F(SaveLoad, TheListShowsOnlyTopLevelMachineFilesAndItsHeightFollowsTheRows)
     const float cellH = panel().objCell->gameObject()->GetComponent<RectTransform>()->sizeDelta().y;
     const float spacing = 12;
     EXPECT_FLOAT_EQ(content->sizeDelta().y, 2 * (cellH + spacing) - spacing + 20);
+}
+
+TEST_F(SaveLoad, CellsShowTheMachinesPictureAndReadyMadeOnesSitInTheirFrame) {
+    BuildMachine();
+    const SaveArrVehicle record = data()->BuildRecord();
+    data()->countShopMech = 2;
+    for (const char* name : {"Z_pic", "Zz_nopic", "M_1", "M_2"}) ASSERT_TRUE(SaveLoadData::SaveArrData(record, name));
+    // A picture for Z_pic and M_2: a 4 x 2 PNG of one colour, as the preview camera writes it.
+    std::vector<uint8_t> rgba(4 * 2 * 4, 200);
+    const std::vector<uint8_t> png = Png::Encode(rgba, 4, 2);
+    ASSERT_FALSE(png.empty());
+    fs::create_directories(SaveLoadData::GetDirScreen());
+    for (const char* name : {"Z_pic", "M_2"})
+        std::ofstream(SaveLoadData::GetFilepathScreen(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    data()->StartRoutine(data()->LoadAllSave());
+    Seconds(1.1f);
+    ASSERT_EQ(Cells().size(), 4u);
+
+    auto picture = [&](const char* name) { return CellOf(name)->transform()->GetChild(1)->gameObject(); };
+    const Image* a = picture("Z_pic")->GetComponent<Image>();
+    ASSERT_NE(a->sprite(), nullptr);
+    EXPECT_TRUE(a->enabled());
+    EXPECT_EQ(a->sprite()->width, 4);
+    EXPECT_EQ(a->sprite()->pixelsPerUnit, 1000.0f);
+    const Image* b = picture("Zz_nopic")->GetComponent<Image>();
+    EXPECT_EQ(b->sprite(), nullptr) << "no picture, also after a cell that had one";
+    EXPECT_FALSE(b->enabled());
+    EXPECT_NE(picture("M_2")->GetComponent<Image>()->sprite(), nullptr) << "the saved picture comes first";
+
+    // Ready-made machines sit inset by 25 below and 60 above; the others keep the template's frame, also when
+    // the template cell itself (the first cell, M_1 here) was given the inset.
+    for (const char* name : {"M_1", "M_2"}) {
+        const auto* rt = picture(name)->GetComponent<RectTransform>();
+        EXPECT_EQ(rt->offsetMin(), Vec2(0, 25)) << name;
+        EXPECT_EQ(rt->offsetMax(), Vec2(0, -60)) << name;
+    }
+    const auto* plain = picture("Zz_nopic")->GetComponent<RectTransform>();
+    const auto* first = picture("Z_pic")->GetComponent<RectTransform>();
+    EXPECT_EQ(plain->offsetMin(), first->offsetMin());
+    EXPECT_EQ(plain->offsetMax(), first->offsetMax());
+    EXPECT_NE(plain->offsetMax(), Vec2(0, -60));
+    EXPECT_NE(first->offsetMin(), Vec2(0, 25));
 }
 
 TEST_F(SaveLoad, ALoadWhileARebuildRunsIsRefused) {
