@@ -1,6 +1,8 @@
 // The save/load panel in the real "Map" scene, driven through its buttons, its name field and its cells: a
 // machine saved under a name is listed, loaded back in place of the machine on screen and deleted; overwriting
 // and deleting ask first; a file that cannot be rebuilt leaves the machine on screen as it was.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +16,10 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include <nlohmann/json.hpp>
+
+#include "game/blocks/MechanicalControl.h"
+#include "game/blocks/Spring.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
 #include "game/foundations/PlayerPrefsSafe.h"
@@ -412,6 +418,69 @@ TEST_F(SaveLoad, ALoadWhileARebuildRunsIsRefused) {
     EXPECT_EQ(panel().TextLoadInfo->text, Localization::GameText(&Localization::text_machines, "text_load_busy"));
     WaitForRebuild();
     EXPECT_EQ(building()->listBlocks.size(), 4u) << "one rebuild, not two";
+}
+
+}  // namespace
+
+namespace {
+
+// The same scene on a copy of the resource folder that also holds a spring end: a small block with a spring
+// component and the spring kind of mechanical control.
+struct SaveLoadSprings : SaveLoad {
+    void SetUp() override {
+        copy = fs::path(::testing::TempDir()) / ("rigsmith_springs_" + std::to_string(::getpid()));
+        fs::remove_all(copy);
+        fs::copy(RIGSMITH_RESOURCES_DIR, copy, fs::copy_options::recursive);
+        nlohmann::json t = nlohmann::json::parse(ReadFile((copy / "Blocks/Small_wooden_block.json").string()));
+        t["name"] = "Spring_end";
+        t["components"].push_back({{"type", "Spring"}});
+        t["components"].push_back({{"type", "MechanicalControl"}, {"typeMechanical", 6}});
+        std::ofstream(copy / "Blocks/Spring_end.json") << t.dump(1);
+        resourcesDir = copy.string();
+        SaveLoad::SetUp();
+    }
+    void TearDown() override {
+        SaveLoad::TearDown();
+        fs::remove_all(copy);
+    }
+    fs::path copy;
+};
+
+TEST_F(SaveLoadSprings, SpringEndsAreRebuiltInPairsAndALoneEndIsNeverSaved) {
+    SaveArrVehicle m;
+    m.totalBlock = 4;
+    m.nameBlock = {"Cabin", "Spring_end", "Spring_end", "Spring_end"};
+    m.pos = {{0, 0, 0}, {0, 0.5f, 0}, {0, 1.5f, 0}, {0.5f, 0, 0}};
+    m.rotX = m.rotY = m.rotZ = {0, 0, 0, 0};
+    m.rotW = {1, 1, 1, 1};
+    m.reverse = {false, false, false};
+    SaveLoadBlockSetting s;
+    s.ButtonInput_1 = ToInt(TypeControl::btnUse_3);
+    s.slider_1_value = 2.5f;
+    m.blockSetting = {s, s, s};
+    ASSERT_TRUE(SaveLoadData::SaveArrData(m, "Springs"));
+
+    OpenPanel();
+    Type("Springs");
+    Load();
+    WaitForRebuild();
+    ASSERT_EQ(building()->listBlocks.size(), 4u);
+    auto spring = [&](size_t i) { return building()->listBlocks[i]->GetComponent<Spring>(); };
+    ASSERT_NE(spring(1), nullptr);
+    EXPECT_TRUE(spring(1)->GetFirtsPoint());
+    EXPECT_FALSE(spring(2)->GetFirtsPoint());
+    EXPECT_EQ(spring(1)->GetAttachmentPoint(), spring(2)->transform());
+    EXPECT_EQ(spring(2)->GetAttachmentPoint(), spring(1)->transform());
+    EXPECT_EQ(spring(3)->GetAttachmentPoint(), nullptr) << "the third end waits for a partner";
+    EXPECT_EQ(building()->listBlocks[1]->GetComponent<MechanicalControl>()->btnUse_1, TypeControl::btnUse_3);
+
+    // Saved again, the lone end is left out.
+    OpenPanel();
+    SaveAs("Again");
+    const auto again = SaveLoadData::LoadArrData("Again");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->totalBlock, 3);
+    EXPECT_EQ(again->reverse.size(), 2u);
 }
 
 }  // namespace
