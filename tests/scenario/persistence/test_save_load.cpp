@@ -344,7 +344,7 @@ TEST_F(SaveLoad, TheListShowsOnlyTopLevelMachineFilesAndItsHeightFollowsTheRows)
     fs::create_directories(dir / "sub");
     const std::string doc = "{\"totalBlock\":1}";
     for (const char* f : {"b1.json", "a2.json", "bad name.json", "M_\xEF\xBC\x93.json", "notes.txt", "sub/x.json",
-                          "c-d.json", ".json"})
+                          "c-d.json", ".json", ".a2.json.tmp-4242-1"})
         std::ofstream(dir / f) << doc;
     fs::create_directories(dir / "folder.json");
     for (int i = 0; i < 5; ++i) std::ofstream(dir / ("m" + std::to_string(i) + ".json")) << doc;
