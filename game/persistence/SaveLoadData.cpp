@@ -257,6 +257,11 @@ void SaveLoadData::SaveData() {
     }
     const Building* b = building.Get();
     if (!b || b->listBlocks.size() <= 1 || name.empty()) return;
+    // Half a machine is not saved over a whole one.
+    if (rebuilding_) {
+        ShowInfo(MachineText("text_load_busy"));
+        return;
+    }
     if (!resaveCell && FileExists(name)) {
         OpenConfirmationPanel(name, true, false);
         return;

@@ -404,7 +404,7 @@ TEST_F(SaveLoad, CellsShowTheMachinesPictureAndReadyMadeOnesSitInTheirFrame) {
     EXPECT_NE(first->offsetMin(), Vec2(0, 25));
 }
 
-TEST_F(SaveLoad, ALoadWhileARebuildRunsIsRefused) {
+TEST_F(SaveLoad, ALoadOrASaveWhileARebuildRunsIsRefused) {
     BuildMachine();
     OpenPanel();
     SaveAs("Car");
@@ -418,6 +418,38 @@ TEST_F(SaveLoad, ALoadWhileARebuildRunsIsRefused) {
     EXPECT_EQ(panel().TextLoadInfo->text, Localization::GameText(&Localization::text_machines, "text_load_busy"));
     WaitForRebuild();
     EXPECT_EQ(building()->listBlocks.size(), 4u) << "one rebuild, not two";
+
+    // A machine of forty blocks takes forty frames to come back; a save meanwhile is refused.
+    SaveArrVehicle big = data()->BuildRecord();
+    for (int i = 0; i < 36; ++i) {
+        big.nameBlock.push_back("Small_wooden_block");
+        big.pos.push_back({0, 1.0f + 0.5f * static_cast<float>(i), 0});
+        big.rotX.push_back(0);
+        big.rotY.push_back(0);
+        big.rotZ.push_back(0);
+        big.rotW.push_back(1);
+        ++big.totalBlock;
+    }
+    ASSERT_TRUE(SaveLoadData::SaveArrData(big, "Big"));
+    OpenPanel();
+    ClearField();
+    Type("Big");
+    Load();
+    ASSERT_TRUE(data()->GetRebuilding()) << panel().TextLoadInfo->text;
+    OpenPanel();
+    SaveAs("Half");
+    ASSERT_TRUE(data()->GetRebuilding());
+    EXPECT_FALSE(SaveLoadData::FileExists("Half")) << "half a machine is never saved";
+    EXPECT_EQ(panel().TextLoadInfo->text, Localization::GameText(&Localization::text_machines, "text_load_busy"));
+    // The machine grows by one block a frame.
+    size_t last = building()->listBlocks.size();
+    for (int i = 0; i < 200 && data()->GetRebuilding(); ++i) {
+        Frames(1);
+        EXPECT_LE(building()->listBlocks.size(), last + 1);
+        last = building()->listBlocks.size();
+    }
+    WaitForRebuild();
+    EXPECT_EQ(building()->listBlocks.size(), 40u);
 }
 
 }  // namespace
