@@ -26,7 +26,6 @@
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/ui/UIgame.h"
 
@@ -57,21 +56,9 @@ const char* FaultKey(MachineFault::Kind kind) {
     return "text_load_damaged";
 }
 
-// Texts of the save/load panel in the current language: the scene's array first, else the text table.
-std::string SaveLoadText(size_t index) {
-    if (const Localization* loc = Localization::localization.Get(); loc && index < loc->text_save_load.size() &&
-                                                                    !loc->text_save_load[index].empty())
-        return loc->text_save_load[index];
-    const auto& arrays = Localization::GameArrays();
-    for (const auto& a : arrays)
-        if (a.field == &Localization::text_save_load && index < a.keys.size())
-            return LocalizationText::GetText(std::string(a.keys[index]));
-    return {};
-}
-
+// Texts of the panel in the current language.
 std::string MachineText(std::string_view key) { return Localization::GameText(&Localization::text_machines, key); }
-
-constexpr size_t kTextDelete = 4, kTextRewrite = 5;
+std::string SaveLoadText(std::string_view key) { return Localization::GameText(&Localization::text_save_load, key); }
 }  // namespace
 
 void SaveLoadData::Reflect(Reflector& r) {
@@ -283,8 +270,8 @@ void SaveLoadData::OpenConfirmationPanel(const std::string& _nameCell, bool _res
     if (ui) {
         SetActive(ui->saveLoadBlocks.ConfirmationPanel, true);
         if (Text* q = ui->saveLoadBlocks.TextConfirmationInfo.Get()) {
-            if (_delete) q->SetText(SaveLoadText(kTextDelete) + " " + _nameCell + "?");
-            else if (_resaveCell) q->SetText(SaveLoadText(kTextRewrite) + " " + _nameCell + "?");
+            if (_delete) q->SetText(SaveLoadText("text_delete") + " " + _nameCell + "?");
+            else if (_resaveCell) q->SetText(SaveLoadText("text_rewrite") + " " + _nameCell + "?");
         }
     }
     resaveCell = _resaveCell;

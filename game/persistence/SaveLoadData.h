@@ -5,6 +5,7 @@
 // only through the dispatchers below, which find the block's control component without knowing its kind.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
