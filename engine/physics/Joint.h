@@ -53,21 +53,13 @@ protected:
     virtual btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) = 0;
     virtual Vec3 SecondaryAxis() const;  // owner-local, orthogonalised against `axis`
     virtual uint64_t LayoutSignature() const;
-    // Every step before the solver: motor settings, and forces of our own (springs, drives).
+    // Every step before the solver: motor and limit settings, and the rows of our own (springs, drives, round
+    // limits) that the solver holds with every other load on the bodies.
     virtual void PreStep(float /*dt*/) {}
     // The owner and connected bodies' Bullet bodies and the constraint; valid while IsActive().
     btTypedConstraint* constraint() const { return constraint_; }
     btRigidBody* bodyA() const { return a_; }
     btRigidBody* bodyB() const { return b_; }
-    // Forces of our own for this step: +force at pointA on the own body, -force at pointB on the other.
-    void AddForcePair(const Vec3& force, const Vec3& pointA, const Vec3& pointB);
-    void AddTorquePair(const Vec3& torque);
-    // Velocities the bodies will have after this step's gravity and the forces applied so far, before the solver:
-    // the springs use them so that a spring at rest carries exactly spring * error.
-    Vec3 PredictedPointVelocity(bool own, const Vec3& point, float dt) const;
-    Vec3 PredictedAngularVelocity(bool own, float dt) const;
-    // Forces of our own this step, counted towards breaking (world frame, on the own body).
-    Vec3 extraForce_{0.0f}, extraTorque_{0.0f};
     Quat frameA_{1, 0, 0, 0};         // joint basis in A's body frame
     Quat frameB_{1, 0, 0, 0};         // joint basis in B's body frame
     Vec3 localAnchorA_{0.0f}, localAnchorB_{0.0f};  // in the Bullet bodies' frames (centre of mass origin)

@@ -14,6 +14,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SoftRows.h"
 
 namespace engine {
 
@@ -206,7 +207,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    detail::SoftRowSolver solver;  // springs, drives and round limits are rows of its own
     Filter filter;
 
     // Touching pairs of this step and the last, sorted by key; the points of a pair form one run.
@@ -961,10 +962,8 @@ void PhysicsWorld::OnFixedStep(float dt) { Step(dt); }
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0) return;
     Flush();
-    for (Joint* j : joints_) {
-        j->extraForce_ = j->extraTorque_ = Vec3(0.0f);
+    for (Joint* j : joints_)
         if (j->constraint_) j->PreStep(dt);
-    }
     IntegrateVelocities(dt);
     world_->getSolverInfo().m_numIterations = std::max(1, solverIterations);
     stepping_ = true;
