@@ -30,8 +30,8 @@ Vec3 ConfigurableJoint::SecondaryAxis() const { return secondaryAxis; }
 
 uint64_t ConfigurableJoint::LayoutSignature() const { return Joint::LayoutSignature(); }
 
-btTypedConstraint* ConfigurableJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    return new DrivenSixDof(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
+std::unique_ptr<btTypedConstraint> ConfigurableJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<DrivenSixDof>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
                             btTransform(bt::Q(frameB_), bt::V(localAnchorB_)), RO_XYZ);
 }
 

@@ -30,8 +30,8 @@ void HingeJoint::Reflect(Reflector& r) {
     r("useLimits", useLimits)("limits", limits);
 }
 
-btTypedConstraint* HingeJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    return new SprungHinge(a, b, btTransform(bt::Q(frameA_ * kXToZ), bt::V(localAnchorA_)),
+std::unique_ptr<btTypedConstraint> HingeJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<SprungHinge>(a, b, btTransform(bt::Q(frameA_ * kXToZ), bt::V(localAnchorA_)),
                            btTransform(bt::Q(frameB_ * kXToZ), bt::V(localAnchorB_)), false);
 }
 

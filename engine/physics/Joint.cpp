@@ -70,14 +70,16 @@ void Joint::OnDisable() {
 Vec3 Joint::SecondaryAxis() const { return Vec3(0.0f); }
 
 Vec3 Joint::currentForce() const {
-    if (!feedback_) return Vec3(0.0f);
-    return bt::V(feedback_->m_appliedForceBodyA);
+    const btJointFeedback* fb = constraint_ ? constraint_->getJointFeedback() : nullptr;
+    if (!fb) return Vec3(0.0f);
+    return bt::V(fb->m_appliedForceBodyA);
 }
 
 Vec3 Joint::currentTorque() const {
-    if (!feedback_ || !a_) return Vec3(0.0f);
+    const btJointFeedback* fb = constraint_ ? constraint_->getJointFeedback() : nullptr;
+    if (!fb || !a_) return Vec3(0.0f);
     const btVector3 arm = a_->getWorldTransform()(bt::V(localAnchorA_)) - a_->getCenterOfMassPosition();
-    return bt::V(feedback_->m_appliedTorqueBodyA - arm.cross(feedback_->m_appliedForceBodyA));
+    return bt::V(fb->m_appliedTorqueBodyA - arm.cross(fb->m_appliedForceBodyA));
 }
 
 uint64_t Joint::LayoutSignature() const {
@@ -105,8 +107,8 @@ Vec3 PointVelocity(const btRigidBody* b, const Vec3& p) {
 
 // --- Fixed -----------------------------------------------------------------------------------------------------
 
-btTypedConstraint* FixedJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    return new btFixedConstraint(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
+std::unique_ptr<btTypedConstraint> FixedJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<btFixedConstraint>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
                                  btTransform(bt::Q(frameB_), bt::V(localAnchorB_)));
 }
 

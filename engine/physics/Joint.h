@@ -4,6 +4,7 @@
 // constraint is made from the poses at the next physics step after the joint appears or its layout changes,
 // so every joint angle starts at zero. Motors, springs, limits and drives may change at any time.
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -12,7 +13,6 @@
 class btTypedConstraint;
 class btRigidBody;
 class btTransform;
-struct btJointFeedback;
 
 namespace engine {
 
@@ -50,7 +50,7 @@ protected:
         Vec3 anchorB{0.0f};   // world
         Quat basis{1, 0, 0, 0};
     };
-    virtual btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) = 0;
+    virtual std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) = 0;
     virtual Vec3 SecondaryAxis() const;  // owner-local, orthogonalised against `axis`
     virtual uint64_t LayoutSignature() const;
     // Every step before the solver: motor and limit settings, and the rows of our own (springs, drives, round
@@ -68,8 +68,7 @@ private:
     friend class PhysicsWorld;
     friend class Rigidbody;
     PhysicsWorld* world_ = nullptr;
-    btTypedConstraint* constraint_ = nullptr;
-    btJointFeedback* feedback_ = nullptr;
+    btTypedConstraint* constraint_ = nullptr;  // the world's, while it holds one for this joint
     btRigidBody* a_ = nullptr;
     btRigidBody* b_ = nullptr;
     Rigidbody* ownBody_ = nullptr;
@@ -82,7 +81,7 @@ private:
 class FixedJoint final : public Joint {
     RIGSMITH_COMPONENT(FixedJoint)
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
 };
 
 struct JointMotor {
@@ -123,7 +122,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     void PreStep(float dt) override;
 
 private:
@@ -144,7 +143,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     void PreStep(float dt) override;
 };
 
@@ -191,7 +190,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     Vec3 SecondaryAxis() const override;
     uint64_t LayoutSignature() const override;
     void PreStep(float dt) override;

@@ -31,7 +31,9 @@ void SpringJoint::Reflect(Reflector& r) {
     r("tolerance", tolerance);
 }
 
-btTypedConstraint* SpringJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) { return new SpringLink(a, b); }
+std::unique_ptr<btTypedConstraint> SpringJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<SpringLink>(a, b);
+}
 
 float SpringJoint::currentDistance() const {
     if (!bodyA() || !bodyB()) return 0;
