@@ -13,7 +13,7 @@
 #include "engine/physics/PhysicsWorldDetail.h"
 #include "engine/physics/Rigidbody.h"
 
-// The step: forces, gravity and drag by the engine notes' law, one Bullet step, the poses written back,
+// The step: forces, gravity and drag by their exact law, one Bullet step, the poses written back,
 // overloaded joints broken, then the callbacks; and the interpolated poses shown between steps.
 
 namespace engine {

@@ -63,8 +63,9 @@ public:
     }
 };
 
-// Bullet divides a joint row by its effective mass alone and leaves the mixing term out of that divisor, which
-// diverges for a soft row; after the set-up this solver puts the rows of SoftRows into the exact soft form.
+// Bullet divides a joint row by its effective mass alone and leaves the mixing term out of that divisor, so a
+// row softer than its bodies are light diverges; after the set-up this solver puts the rows of SoftRows into the
+// exact soft form.
 class SoftRowSolver final : public btSequentialImpulseConstraintSolver {
 protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
