@@ -102,9 +102,10 @@ TEST_F(PhysicsJointLoads, SpringJointStretchesByForceOverSpringWhenTheLoadComesT
         sj->damper = 5;
         sj->maxDistance = 0.1f;
         const float law = 0.1f + force / sj->spring;
-        const float d = Settled([&] { load->AddForce({force, 0, 0}); }, [&] { return sj->currentDistance(); });
+        // Pulled away along the line from the block to the load, so the pair hangs straight and does not swing.
+        const float d = Settled([&] { load->AddForce({0, 0, -force}); }, [&] { return sj->currentDistance(); });
         std::cout << "[ loads ] spring joint 1000, " << force << " N: " << d << " m (law " << law << ")" << std::endl;
-        EXPECT_NEAR(d, law, 0.2f * (law - 0.1f));
+        EXPECT_NEAR(d, law, 0.1f * (law - 0.1f));
         DestroyImmediate(load->gameObject());
         DestroyImmediate(block->gameObject());
     }
