@@ -86,6 +86,7 @@ bool StartGame(engine::App& app) {
         Log::Warning("App", "unknown --lang " + o.lang + "; use en, ru, pt, ja or fr");
     if (o.level >= 0) PlayerPrefsSafe::SetInt(std::string(keys::mission), o.level);
     RegisterMachineStateSection();
+    RegisterMachineSettingsSection();
     return true;
 }
 

@@ -2,6 +2,7 @@
 // The rigid-body world: an engine system stepped once per fixed step. Each step it brings bodies up to date
 // with transforms moved by code, applies forces, gravity and drag (the engine notes' law, exactly), steps
 // Bullet once, writes the poses back, breaks overloaded joints, then sends trigger and collision callbacks.
+// It alone owns the Bullet objects of the bodies, colliders and joints in it.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -103,6 +104,15 @@ private:
     void WriteBack();
     void BreakJoints(float dt);
     void DispatchContacts();
+    // Its parts, in order: this step's touching pairs, their events against the last step's, what the heard
+    // pairs carry, and the callbacks.
+    void GatherPairs();
+    void ComparePairs();
+    void MeasurePairs();
+    void SendEvents();
+    void SendExit(const PairState& s, bool trigger, int side, Collision& col);
+    bool SendTouch(const PairState& s, bool trigger, bool enter, int side, Collision& col);
+    Collider* AliveCollider(ObjectId id) const;  // in this world and enabled, or null
     void RefreshFilters();
     void SortBodies();
     int FilterGroup(int layer) const { return static_cast<int>(1u << (layer & 31)); }

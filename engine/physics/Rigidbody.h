@@ -11,7 +11,6 @@
 
 class btRigidBody;
 class btCollisionShape;
-class btConvexShape;
 
 namespace engine {
 
@@ -79,9 +78,9 @@ private:
     void Flush() const;  // brings the world up to date before a read that needs the shape
 
     PhysicsWorld* world_ = nullptr;
+    // The world's Bullet objects for this body, while it is in a world.
     btRigidBody* body_ = nullptr;
     btCollisionShape* shape_ = nullptr;            // compound, or the single child when it sits at the origin
-    std::vector<btConvexShape*> childShapes_;
     std::vector<Collider*> children_;              // child index -> collider (null once it left)
     std::vector<Collider*> colliders_;             // every collider attached, triggers included
     std::vector<Joint*> joints_;                   // joints whose constraint uses this body

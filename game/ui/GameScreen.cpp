@@ -4,6 +4,8 @@
 #include "engine/ui/Event.h"
 #include "game/construction/Building.h"
 #include "game/input/CameraOrbit.h"
+#include "game/persistence/SaveCellButton.h"
+#include "game/persistence/SaveLoadData.h"
 #include "game/ui/BtnInputEditBlock.h"
 #include "game/ui/ButtonBlock.h"
 #include "game/ui/RotationPointer.h"
@@ -24,6 +26,14 @@ void RegisterGameScreen() {
     EventMethods::Register<UIgame>("SetIdCell", &UIgame::SetIdCell);
     EventMethods::Register<UIgame>("ButtonCameraLook", &UIgame::ButtonCameraLook);
     EventMethods::Register<UIgame>("ChangeLang", &UIgame::ChangeLang);
+    EventMethods::Register<UIgame>("ButtonInput", &UIgame::ButtonInput);
+
+    ComponentRegistry::Register<SaveCellButton>();
+    EventMethods::Register<SaveLoadData>("SaveData", &SaveLoadData::SaveData);
+    EventMethods::Register<SaveLoadData>("LoadData", &SaveLoadData::LoadData);
+    EventMethods::Register<SaveLoadData>("DeleteAndResaveCell", &SaveLoadData::DeleteAndResaveCell);
+    EventMethods::Register<SaveLoadData>("ButtonOpenPanel", &SaveLoadData::ButtonOpenPanel);
+    EventMethods::Register<SaveLoadData>("ButtonClosePanel", &SaveLoadData::ButtonClosePanel);
 
     EventMethods::Register<Building>("Play", &Building::Play);
     EventMethods::Register<Building>("DeleteAllBlocks", &Building::DeleteAllBlocks);

@@ -21,6 +21,8 @@ namespace engine {
 class AudioSource;
 class Camera;
 class Image;
+class InputField;
+class Slider;
 class Light;
 class RectTransform;
 class Scrollbar;
@@ -41,12 +43,37 @@ public:
 
     // References of the block settings panel.
     struct BlockSetting {
-        engine::Ref<engine::GameObject> ButtonControllCreateBlock;  // control-button shortcut while placing
+        engine::Ref<engine::GameObject> ButtonControllCreateBlock;  // overlay: the block's set and buttons
+        engine::Ref<engine::Transform> btnUse_1;  // overlay mirror of button 1: child 0 caption, child 1 icon
+        engine::Ref<engine::Transform> btn_id;    // overlay mirror of the set: child 1's child 0 is its label
+        engine::Ref<engine::Transform> btnUse_2;
+        engine::Ref<engine::GameObject> curEditBlock;  // the block whose description is loaded
+        engine::Ref<engine::GameObject> InputButton;   // group: control set and button rows
+        engine::Ref<engine::GameObject> ButtonBool;    // group: toggles
+        engine::Ref<engine::GameObject> Sliders;       // group: sliders
+        engine::Ref<engine::Text> TextInput_1;  // caption of button row 1; its parent is the row
+        engine::Ref<engine::Image> iconInput_1;
+        engine::Ref<engine::Text> TextInput_2;
+        engine::Ref<engine::Image> iconInput_2;
+        engine::Ref<engine::Text> ButtonIdCell;  // the control-set number
+        engine::Ref<engine::Text> TextControlSet;  // caption of the control-set row
+        engine::Ref<engine::GameObject> ButtonBool_1, ButtonBool_2, ButtonBool_3;  // image + caption child 0
+        engine::Ref<engine::Slider> Slider_1, Slider_2, Slider_3;                  // parent of each is its row
+        engine::Ref<engine::Text> TextSlider_1, TextSlider_2, TextSlider_3;
+        engine::Ref<engine::Text> TextValueSlider_1, TextValueSlider_2, TextValueSlider_3;
         void Reflect(engine::Reflector& r);
     };
     // References of the save/load panel.
     struct SaveLoadBlocks {
         engine::Ref<engine::GameObject> panelSaveLoad;
+        engine::Ref<engine::GameObject> CellsSaveContent;  // grid of cells; child 0 in the scene is the template
+        engine::Ref<engine::GameObject> ConfirmationPanel;
+        engine::Ref<engine::Transform> objCell;  // the template cell, taken at start
+        engine::Ref<engine::Text> TextConfirmationInfo;
+        engine::Ref<engine::InputField> InputNameSave;
+        engine::Ref<engine::Text> TextLoadInfo;  // one line: why a load or save did not happen
+        engine::Ref<engine::Text> TextYes;       // the confirmation's yes
+        engine::Ref<engine::Text> TextNameHint;  // the name field's hint
         void Reflect(engine::Reflector& r);
     };
     // Labels to re-text in the current language; the scene fills the arrays.
@@ -142,10 +169,31 @@ public:
     void SndPlay(TypeSnd typeSnd);
     // Plays a clip of a block or map object once on the effect source (shots, explosions, hits).
     void SndActionPlay(const engine::AudioClipPtr& _audioClip);
+
+    // The settings panel. A block's control component hands its description here.
+    void GetParameters(engine::GameObject* _curEditBlock, const NumParametersInput& _sInput);
+    // Fills the overlay and, while the panel is open, the panel from parametersBlock. Its own writes into the
+    // sliders notify nothing and leave no flag pending.
+    void ShowParameters();
+    // Hands a copy of parametersBlock to the loaded block's control component.
+    void SendParameters();
+    // 0 control set, 1 first input, 2 second input, 3..5 toggles 1..3.
+    void ButtonInput(int _idButton);
+    // Value-changed handlers of the three sliders.
+    void Slider_1(engine::Slider* _slider);
+    void Slider_2(engine::Slider* _slider);
+    void Slider_3(engine::Slider* _slider);
     // Forgets the block loaded into the settings panel and hides its pages.
     void OffEditPanel();
+    // A slider value as the panel shows it: up to seven significant digits, no trailing zeros.
+    static std::string NumberText(float v);
+    // A continuous slider's value after a player change: two decimals, halves to even, in single precision.
+    static float RoundSliderValue(float v);
     // Prepares adverts a little after start or after a return from play.
     engine::Routine ChecAds(bool _isReward);
+
+private:
+    void SliderChanged(int k, engine::Slider* slider);
 };
 
 }  // namespace game

@@ -31,7 +31,7 @@ void MapScene::StartMap(const std::string& mode, const std::string& lang) {
     o.lang = lang;
     o.dataDir = DataFolder::UseTemporary();
     dataDir = o.dataDir;
-    o.resourcesDir = RIGSMITH_RESOURCES_DIR;
+    o.resourcesDir = resourcesDir;
     o.windowWidth = 1280;
     o.windowHeight = 720;
     app = std::make_unique<App>(o);

@@ -42,5 +42,6 @@ protected:
 
     std::unique_ptr<engine::App> app;
     std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
+    std::string resourcesDir = RIGSMITH_RESOURCES_DIR;  // a test may start the scene on a copy
     engine::Vec2 pointer{640, 400};
 };
