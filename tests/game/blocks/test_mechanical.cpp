@@ -161,8 +161,8 @@ TEST_F(Mechanics, PistonToggleModeLatchesAndHoldsWhileAnotherSetIsActive) {
     EXPECT_LT(m->pistonPos, 0.01f) << "the next press brings it back";
 }
 
-// Hanging under a fixed base (its -x pointing down), a suspension carrying a 3 kg block settles near the static
-// deflection m g / k and never swings past twice that.
+// Hanging under a fixed base (its -x pointing down), a suspension carrying a 3 kg block (3.8 kg with itself)
+// settles at the static deflection m g / k and never swings past twice that.
 TEST_F(Mechanics, SuspensionStiffnessFollowsFactorAndCarriesItsLoad) {
     const Quat down = Euler(0, 0, 90);  // the block's -x points down
     for (float factor : {0.5f, 1.0f, 3.0f}) {
@@ -188,10 +188,9 @@ TEST_F(Mechanics, SuspensionStiffnessFollowsFactorAndCarriesItsLoad) {
         const float settled = Extension(j);
         std::cout << "[ suspension ] factor " << factor << ": static " << statics << " m, settled " << settled
                   << " m, peak " << peak << " m" << std::endl;
-        // The drive carries the load within twice its static deflection and never bottoms out.
-        EXPECT_GT(settled, 0.5f * statics);
-        EXPECT_LT(settled, 2 * statics);
-        EXPECT_LT(peak, 0.9f);
+        // The drive settles at the static deflection and never swings past twice that.
+        EXPECT_NEAR(settled, statics, 0.05f * statics);
+        EXPECT_LT(peak, 2 * statics);
         Runtime::Get().Shutdown();
         SetUp();
     }
@@ -451,7 +450,7 @@ TEST_F(Mechanics, LoadedPistonStallsBeforeItsJointsGiveAndAnOverloadBreaksOffCle
             EXPECT_LT(maxForce, 1500);
         }
         if (r.wall) {
-            EXPECT_NEAR(lo, 0.5f, 0.05f) << "stopped by the wall";
+            EXPECT_NEAR(lo, 0.55f, 0.05f) << "stopped by the wall (0.5 ahead, the colliders a little inside)";
             EXPECT_LT(hi - lo, 0.002f) << "stalled, it stands still";
         } else if (r.holds) {
             EXPECT_GT(lo, 0.9f) << "out, with its load";

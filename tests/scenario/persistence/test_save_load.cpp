@@ -421,8 +421,10 @@ TEST_F(SaveLoad, ALoadOrASaveWhileARebuildRunsIsRefused) {
 
     // A machine of forty blocks takes forty frames to come back; a save meanwhile is refused.
     SaveArrVehicle big = data()->BuildRecord();
+    // Copied from a named string: pushing the literal itself trips a false array-bounds warning in GCC 12.
+    const std::string smallBlock = "Small_wooden_block";
     for (int i = 0; i < 36; ++i) {
-        big.nameBlock.push_back("Small_wooden_block");
+        big.nameBlock.push_back(smallBlock);
         big.pos.push_back({0, 1.0f + 0.5f * static_cast<float>(i), 0});
         big.rotX.push_back(0);
         big.rotY.push_back(0);
@@ -513,6 +515,46 @@ TEST_F(SaveLoadSprings, SpringEndsAreRebuiltInPairsAndALoneEndIsNeverSaved) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->totalBlock, 3);
     EXPECT_EQ(again->reverse.size(), 2u);
+}
+
+// The shipped spring and brace ends, mixed in one file: each kind pairs with its own kind in file order.
+TEST_F(SaveLoad, ShippedSpringAndBraceEndsPairByKindInFileOrder) {
+    SaveArrVehicle m;
+    m.totalBlock = 6;
+    m.nameBlock = {"Cabin", "Spring", "Brace", "Spring", "Brace", "Brace"};
+    m.pos = {{0, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}, {0, -0.5f, 0}, {0, 0, 0.5f}};
+    m.rotX = m.rotY = m.rotZ = std::vector<float>(6, 0);
+    m.rotW = std::vector<float>(6, 1);
+    m.reverse = {false, false};  // the spring ends are functional blocks; the brace ends carry no settings
+    m.blockSetting = std::vector<SaveLoadBlockSetting>(2);
+    ASSERT_TRUE(SaveLoadData::SaveArrData(m, "Pairs"));
+
+    OpenPanel();
+    Type("Pairs");
+    Load();
+    WaitForRebuild();
+    ASSERT_EQ(building()->listBlocks.size(), 6u);
+    auto at = [&](size_t i) { return building()->listBlocks[i]->transform(); };
+    const Spring* s1 = at(1)->GetComponent<Spring>();
+    const Spring* s2 = at(3)->GetComponent<Spring>();
+    const Brace* b1 = at(2)->GetComponent<Brace>();
+    const Brace* b2 = at(4)->GetComponent<Brace>();
+    const Brace* b3 = at(5)->GetComponent<Brace>();
+    ASSERT_TRUE(s1 && s2 && b1 && b2 && b3);
+    EXPECT_TRUE(s1->GetFirtsPoint());
+    EXPECT_EQ(s1->GetAttachmentPoint(), at(3));
+    EXPECT_EQ(s2->GetAttachmentPoint(), at(1));
+    EXPECT_TRUE(b1->GetFirtsPoint());
+    EXPECT_FALSE(b2->GetFirtsPoint());
+    EXPECT_EQ(b1->GetAttachmentPoint(), at(4));
+    EXPECT_EQ(b2->GetAttachmentPoint(), at(2));
+    EXPECT_EQ(b3->GetAttachmentPoint(), nullptr) << "the third brace end waits";
+
+    OpenPanel();
+    SaveAs("PairsAgain");
+    const auto again = SaveLoadData::LoadArrData("PairsAgain");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->totalBlock, 5) << "the lone brace end is left out";
 }
 
 }  // namespace
