@@ -198,3 +198,4 @@ TEST_F(Mechanisms, ACarOnFourSuspensionsDrivesOverTheRampWithoutFlipping) {
     EXPECT_GT(lowestUp, 0.5f) << "never tipped past 60 degrees";
     EXPECT_GT(core()->transform()->up().y, 0.9f) << "on its wheels at the end";
 }
+

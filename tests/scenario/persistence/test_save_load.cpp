@@ -9,6 +9,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/resources/Resources.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Png.h"
 #include "engine/ui/Button.h"
@@ -23,6 +28,8 @@
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
 #include "game/foundations/PlayerPrefsSafe.h"
+#include "game/input/ButtonControl.h"
+#include "game/input/ButtonInput.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/menu/Localization.h"
 #include "game/persistence/SaveCellButton.h"
@@ -555,6 +562,66 @@ TEST_F(SaveLoad, ShippedSpringAndBraceEndsPairByKindInFileOrder) {
     const auto again = SaveLoadData::LoadArrData("PairsAgain");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->totalBlock, 5) << "the lone brace end is left out";
+}
+
+// The shop's grabber crane: the shipped file rebuilds into the machine, which drives up to a crate, grips it on
+// the third action button, drags it back and lets it go on the next press.
+TEST_F(SaveLoad, TheGrabberCraneGripsAndHaulsACrate) {
+    const std::optional<std::string> text = Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/M_4");
+    ASSERT_TRUE(text);
+    const std::optional<SaveArrVehicle> crane = SaveArrVehicle::FromJson(*text);
+    ASSERT_TRUE(crane);
+    EXPECT_FALSE(CheckMachine(*crane, SaveLoadData::TemplateInfo)) << "the shipped file passes the loader's check";
+    ASSERT_TRUE(SaveLoadData::SaveArrData(*crane, "Crane"));
+    OpenPanel();
+    Type("Crane");
+    Load();
+    WaitForRebuild();
+    ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(crane->totalBlock));
+    const ConnectionPoints* grabberBlock = nullptr;
+    for (const auto& b : building()->listBlocks)
+        if (b && b->gameObject()->name == "Grabber") grabberBlock = b.Get();
+    ASSERT_NE(grabberBlock, nullptr);
+    auto* grabber = grabberBlock->GetComponent<MechanicalControl>();
+    ASSERT_NE(grabber, nullptr);
+
+    auto* crate = GameObject::Create("Crate");
+    crate->SetLayer(14);
+    crate->transform()->SetPosition({0, -0.1f, 4.4f});
+    crate->AddComponent<BoxCollider>()->size = Vec3(0.8f);
+    crate->AddComponent<Rigidbody>()->mass = 2;
+    Physics::SetDefaultSolverIterations(50);
+    Input::InjectKey(KeyCode::Space, true);
+    Frames(1);
+    Input::InjectKey(KeyCode::Space, false);
+    Seconds(1.5f);
+    ASSERT_TRUE(building()->GetPlayGame());
+    ButtonControl* ctrl = ButtonControl::scr.Get();
+    ASSERT_NE(ctrl, nullptr);
+    auto hold = [&](TypeControl t, bool down) {
+        ButtonInput* b = ctrl->ButtonUse[ToInt(t) - 1].Get();
+        if (down) b->OnPointerDown();
+        else b->OnPointerUp();
+    };
+    // Creep up to the crate with the grab button held.
+    hold(TypeControl::btnUse_3, true);
+    hold(TypeControl::btnForward, true);
+    for (int i = 0; i < 180 && !grabber->fJoint; ++i) Frames(1);
+    hold(TypeControl::btnForward, false);
+    hold(TypeControl::btnUse_3, false);
+    ASSERT_NE(grabber->fJoint.Get(), nullptr) << "the crane gripped the crate";
+    EXPECT_EQ(grabber->fJoint->connectedBody.Get(), crate->GetComponent<Rigidbody>());
+    const float gripped = crate->transform()->position().z;
+    hold(TypeControl::btnBack, true);
+    Seconds(2);
+    hold(TypeControl::btnBack, false);
+    const float hauled = gripped - crate->transform()->position().z;
+    std::cout << "[ crane ] hauled the crate " << hauled << " m back" << std::endl;
+    EXPECT_GT(hauled, 2.0f);
+    hold(TypeControl::btnUse_3, true);
+    Frames(2);
+    hold(TypeControl::btnUse_3, false);
+    EXPECT_EQ(grabber->fJoint.Get(), nullptr) << "the next press lets go";
 }
 
 }  // namespace
