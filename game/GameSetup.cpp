@@ -22,6 +22,7 @@
 #include "game/persistence/SaveLoadData.h"
 #include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
+#include "game/world/Mission.h"
 
 namespace game {
 
@@ -42,6 +43,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<SaveLoadData>();
     RegisterGameScreen();
     RegisterLocalization();
+    RegisterWorld();
 }
 
 namespace {

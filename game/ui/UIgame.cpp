@@ -19,6 +19,7 @@
 #include "game/input/CameraOrbit.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationLabels.h"
+#include "game/menu/LocalizationText.h"
 
 namespace game {
 
@@ -62,7 +63,7 @@ void UIgame::Reflect(Reflector& r) {
         "ScrollbarBlockContent", ScrollbarBlockContent)("buttonBlocks", buttonBlocks)(
         "rotationPointer", rotationPointer)("setParameters", setParameters)("tempCoins", tempCoins)(
         "blockSetting", blockSetting)("saveLoadBlocks", saveLoadBlocks)("mission", mission)(
-        "audioAction", audioAction)("sndGame", sndGame)("lang", lang);
+        "audioAction", audioAction)("sndGame", sndGame)("lang", lang)("hintPages", hintPages)("hintTitles", hintTitles);
 }
 
 void UIgame::Awake() { RegisterInSlot(scr, this); }
@@ -205,6 +206,10 @@ void UIgame::ChangeLang() {
     ApplyLabels(lang.text_level_completed, loc->text_level_completed);
     ApplyLabels(lang.text_rate_us, loc->text_rate_us);
     ApplyLabel(lang.text_set_block_info, loc->text_set_block_info);
+    ApplyLabels(hintTitles, loc->text_training);
+    static const char* const kHintKeys[] = {"text_hint_basics", "text_hint_control", "text_hint_flight"};
+    for (size_t i = 0; i < hintPages.size() && i < std::size(kHintKeys); ++i)
+        ApplyLabel(hintPages[i], LocalizationText::GetText(kHintKeys[i]));
 }
 
 void UIgame::SndPlay(TypeSnd typeSnd) {

@@ -12,7 +12,7 @@
 
 using namespace engine;
 
-void MapScene::StartMap(const std::string& mode) {
+void MapScene::StartMap(const std::string& mode, int level) {
     Runtime::Get().Shutdown();
     Time::Reset();
     Input::Reset();
@@ -25,6 +25,7 @@ void MapScene::StartMap(const std::string& mode) {
     o.headless = true;
     o.scene = "Map";
     o.mode = mode;
+    o.level = level;
     o.dataDir = DataFolder::UseTemporary();
     o.resourcesDir = RIGSMITH_RESOURCES_DIR;
     o.windowWidth = 1280;

@@ -13,7 +13,7 @@
 
 class MapScene : public ::testing::Test {
 protected:
-    void StartMap(const std::string& mode);  // "campaign" | "sandbox"
+    void StartMap(const std::string& mode, int level = -1);  // "campaign" | "sandbox"; level as --level
     void TearDown() override;
 
     void Frames(int n = 1);

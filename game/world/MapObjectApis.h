@@ -1,0 +1,27 @@
+#pragma once
+// What the level loader asks of the map objects built on top of it (destructible objects, soldiers, birds). Those
+// components derive from these bases; the loader finds them by their type names and skips a step for an object
+// that carries none.
+#include "engine/core/Component.h"
+
+namespace game {
+
+class BeamApi : public engine::Component {
+public:
+    bool dontDestroy = false;
+    virtual void DefaultObject() = 0;
+};
+
+class InfantryAIApi : public engine::Component {
+public:
+    bool NoMove = false;
+    virtual void Default() = 0;
+};
+
+class AIBirdApi : public engine::Component {
+public:
+    float radius = 0;
+    virtual void Default() = 0;
+};
+
+}  // namespace game
