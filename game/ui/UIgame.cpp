@@ -19,7 +19,6 @@
 #include "game/input/CameraOrbit.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationLabels.h"
-#include "game/menu/LocalizationText.h"
 
 namespace game {
 
@@ -207,9 +206,7 @@ void UIgame::ChangeLang() {
     ApplyLabels(lang.text_rate_us, loc->text_rate_us);
     ApplyLabel(lang.text_set_block_info, loc->text_set_block_info);
     ApplyLabels(hintTitles, loc->text_training);
-    static const char* const kHintKeys[] = {"text_hint_basics", "text_hint_control", "text_hint_flight"};
-    for (size_t i = 0; i < hintPages.size() && i < std::size(kHintKeys); ++i)
-        ApplyLabel(hintPages[i], LocalizationText::GetText(kHintKeys[i]));
+    ApplyLabels(hintPages, loc->text_hint);
 }
 
 void UIgame::SndPlay(TypeSnd typeSnd) {

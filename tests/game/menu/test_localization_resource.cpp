@@ -96,7 +96,7 @@ TEST_F(ShippedTexts, BothScenesFillEveryLabelInEveryLanguage) {
                 for (size_t i = 0; i < texts.size(); ++i, ++labels)
                     EXPECT_FALSE(texts[i].empty() || IsFallback(texts[i])) << a.name << "[" << i << "]";
             }
-            EXPECT_EQ(labels, menu ? 22u : 75u);
+            EXPECT_EQ(labels, menu ? 22u : 78u);
             if (!menu) {
                 EXPECT_FALSE(IsFallback(l->text_set_block_info));
             }

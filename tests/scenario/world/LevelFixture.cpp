@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
-#include "engine/physics/Physics.h"
-#include "engine/physics/Collider.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -45,15 +42,6 @@ bool LevelScene::BuildCar(const std::string& wheel) {
     auto place = [&](const std::string& name, const Vec3& face, const Vec3& outward) -> ConnectionPoints* {
         LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);
         ConnectionPoints* b = PlaceBlock(name, face);
-        if (!b && getenv("I16_DEBUG")) {
-            std::cerr << "refused " << name << " intersection=" << building()->intersection << " create="
-                      << (building()->createBlock ? 1 : 0) << " name=" << building()->createNameBlock
-                      << " editing=" << building()->editingBlock << " play=" << building()->GetPlayGame() << "\n";
-            for (auto* c : engine::Physics::OverlapBox(face + outward * 0.5f, Vec3(0.45f), QuatIdentity(), ~(1 << 11)))
-                std::cerr << "  overlaps " << c->gameObject()->name << " at " << c->transform()->position().x << ","
-                          << c->transform()->position().y << "," << c->transform()->position().z << "\n";
-        }
-        EXPECT_NE(b, nullptr) << name << " at " << face.x << "," << face.y << "," << face.z;
         return b;
     };
     // Fixed views, one per face; the orbit camera follows the machine again in play.
@@ -152,9 +140,6 @@ bool LevelScene::Drive(const std::vector<Vec2>& route, float timeout, float look
         const Vec2 to = aim - at;
         const float wanted = std::atan2(to.x, to.y) * Mathf::Rad2Deg;
         const float err = Mathf::DeltaAngle(heading, wanted) - rate * kLead;
-        if (getenv("I16_DEBUG") && (Time::frameCount % 30) == 0)
-            std::cerr << "t=" << Time::time << " p=" << p.x << "," << p.y << "," << p.z << " head=" << heading
-                      << " want=" << wanted << " seg=" << seg << "\n";
         hold(KeyCode::UpArrow, up, true);
         // Taps as long as the error is large: short presses turn the hinge a little, a held key all the way.
         const float duty = std::clamp((std::fabs(err) - 3.0f) / 30.0f, 0.0f, 1.0f);

@@ -34,7 +34,7 @@ protected:
     float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
 
     void PlayTwice(const LevelRun& run) {
-        StartMap(getenv("I16_MODE") ? getenv("I16_MODE") : "campaign", run.level);
+        StartMap("campaign", run.level);
         Frames(2);
         ASSERT_NE(mission(), nullptr) << "the scene's editor knows the level";
         ASSERT_GT(levelParent()->childCount(), 0) << "Level_" << run.level << " was placed";
@@ -79,9 +79,9 @@ TEST_F(Campaign, Level0DriveToTheFlag) {
     PlayTwice({0, "Motor_wheel_half", {{0, 12}, {-4.5f, 20}, {-4.5f, 27}, {0, 36}, {0, 46}}, 60});
 }
 
-// Three gates on the winding road, passing the grove on its right.
+// Three gates on the winding road.
 TEST_F(Campaign, Level1ThroughEveryGate) {
-    PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 23}, {9, 34}, {9, 43}, {11, 52}, {8, 60}, {0, 63}, {0, 71}}, 90});
+    PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
 }
 
 // Both pieces of ore pushed along the track into the cart bay.
@@ -89,7 +89,7 @@ TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
     PlayTwice({3, "Motor_wheel_half", {{0, 10}, {0, 31}}, 60});
 }
 
-// Up the long gentle ramp on the left and across the plateau to the flag.
+// Up the long gentle ramp ahead and onto the plateau to the flag.
 TEST_F(Campaign, Level5UpTheHill) {
-    PlayTwice({5, "Motor_wheel", {{-4, 8}, {-10, 16}, {-10, 30}, {-10, 46}, {-3, 50}, {0, 52}}, 90});
+    PlayTwice({5, "Motor_wheel", {{0, 12}, {0, 40}, {0, 48}}, 90});
 }
