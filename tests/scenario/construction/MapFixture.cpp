@@ -27,7 +27,7 @@ void MapScene::StartMap(const std::string& mode, int level) {
     o.mode = mode;
     o.level = level;
     o.dataDir = DataFolder::UseTemporary();
-    o.resourcesDir = RIGSMITH_RESOURCES_DIR;
+    o.resourcesDir = resourcesDir;
     o.windowWidth = 1280;
     o.windowHeight = 720;
     app = std::make_unique<App>(o);

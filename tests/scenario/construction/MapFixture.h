@@ -37,5 +37,6 @@ protected:
     game::ConnectionPoints* core() const { return building()->listBlocks.at(0).Get(); }
 
     std::unique_ptr<engine::App> app;
+    std::string resourcesDir = RIGSMITH_RESOURCES_DIR;  // the resource folder the next StartMap uses
     engine::Vec2 pointer{640, 400};
 };

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
+#include "engine/render/TextMesh.h"
+#include "game/world/TaskText.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
 #include "game/construction/Collaborators.h"
@@ -22,6 +27,31 @@ GameObject* LevelScene::LevelObject(const std::string& name, int nth) const {
         if (go->name == name && !go->IsMarkedForDestroy() && nth-- == 0) return go;
     }
     return nullptr;
+}
+
+void LevelScene::WithLevels(const std::vector<std::pair<std::string, std::string>>& files) {
+    namespace fs = std::filesystem;
+    const fs::path real = RIGSMITH_RESOURCES_DIR;
+    const fs::path root = fs::temp_directory_path() / ("rigsmith_levels_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Levels");
+    for (const auto& entry : fs::directory_iterator(real))
+        if (entry.path().filename() != "Levels") fs::create_symlink(entry.path(), root / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(real / "Levels"))
+        fs::copy_file(entry.path(), root / "Levels" / entry.path().filename());
+    for (const auto& [name, text] : files) std::ofstream(root / "Levels" / (name + ".json")) << text;
+    resourcesDir = root.string();
+    levelsDir = (root / "Levels").string();
+}
+
+void LevelScene::TearDown() {
+    MapScene::TearDown();
+    if (!levelsDir.empty()) std::filesystem::remove_all(std::filesystem::path(levelsDir).parent_path());
+}
+
+std::string LevelScene::CaptionOf(GameObject* taskText) {
+    auto* t = taskText ? taskText->GetComponent<TaskText>() : nullptr;
+    return t && t->textTask ? t->textTask->text : std::string();
 }
 
 bool LevelScene::ResultsShown() const {

@@ -15,10 +15,16 @@ class WheelControl;
 
 class LevelScene : public MapScene {
 protected:
+    // The next StartMap reads a resource folder that is the real one plus these level files (name -> text).
+    void WithLevels(const std::vector<std::pair<std::string, std::string>>& files);
+    std::string levelsDir;  // that folder's Levels/, where a designer's save goes
+    void TearDown() override;
+
     game::Mission* mission() const;
     engine::Transform* levelParent() const { return mission()->parentObject.Get(); }
     engine::GameObject* LevelObject(const std::string& name, int nth = 0) const;
     bool ResultsShown() const;
+    static std::string CaptionOf(engine::GameObject* taskText);  // the text its caption shows
 
     // Cabin, a block behind, a steering hinge and a block in front, a wheel on each side of both blocks; wheels
     // forward/back on the arrow keys, steering left/right, self-centring.
