@@ -22,6 +22,8 @@ public:
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
+    // Turns about the vertical to face the main camera, so the caption reads from wherever the player looks.
+    void LateUpdate() override;
     // Writes the caption of `typeTask`; a kind without a text leaves the caption as it is.
     void ApplyText();
 };

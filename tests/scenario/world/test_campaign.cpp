@@ -84,9 +84,10 @@ TEST_F(Campaign, Level1ThroughEveryGate) {
     PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
 }
 
-// Both pieces of ore pushed along the track into the cart bay.
+// Both pieces of ore pushed along the track into the cart bay (the level lies along the start view, half
+// left of the way the car faces).
 TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
-    PlayTwice({3, "Motor_wheel_half", {{0, 10}, {0, 31}}, 60});
+    PlayTwice({3, "Motor_wheel_half", {{-4.2f, 4.2f}, {-8.5f, 8.5f}, {-21.9f, 21.9f}}, 60});
 }
 
 // Up the long gentle ramp ahead and onto the plateau to the flag.
