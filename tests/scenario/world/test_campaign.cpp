@@ -3,6 +3,7 @@
 // then a second, slower run of the same level pays the smaller reward and keeps the better time.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -20,12 +21,23 @@ using engine::Vec2;
 
 namespace {
 
+// The levels are laid out along +z and then turned by this about the origin, so that their goal lies straight
+// ahead of the camera's start view (half left of the way the car stands).
+constexpr float kLevelYaw = -45;  // degrees
+
 struct LevelRun {
     int level;
     const char* wheel;
-    std::vector<Vec2> route;
-    float timeout;  // seconds of driving
+    std::vector<Vec2> route;  // in the level's own frame, before the turn
+    float timeout;            // seconds of driving
 };
+
+std::vector<Vec2> Turned(const std::vector<Vec2>& route) {
+    const float a = kLevelYaw * engine::Mathf::Deg2Rad;
+    std::vector<Vec2> out;
+    for (const Vec2& p : route) out.emplace_back(p.x * std::cos(a) + p.y * std::sin(a), -p.x * std::sin(a) + p.y * std::cos(a));
+    return out;
+}
 
 class Campaign : public LevelScene {
 protected:
@@ -44,7 +56,7 @@ protected:
         // First completion.
         const int coins0 = Coins();
         PressPlay();
-        ASSERT_TRUE(Drive(run.route, run.timeout)) << "not finished; the car stands at " << CorePos().x << ", "
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "not finished; the car stands at " << CorePos().x << ", "
                                                    << CorePos().y << ", " << CorePos().z << " with "
                                                    << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount();
         const float first = building()->GetTimeLevel();
@@ -63,7 +75,7 @@ protected:
         EXPECT_EQ(mission()->GetBeamCountCur(), 0);
         PressPlay();
         Seconds(3.0f);  // a late start
-        ASSERT_TRUE(Drive(run.route, run.timeout)) << "the second run did not finish";
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish";
         const float second = building()->GetTimeLevel();
         EXPECT_GT(second, first);
         EXPECT_EQ(Completions(run.level), 2);
@@ -84,13 +96,12 @@ TEST_F(Campaign, Level1ThroughEveryGate) {
     PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
 }
 
-// Both pieces of ore pushed along the track into the cart bay (the level lies along the start view, half
-// left of the way the car faces).
+// Both pieces of ore pushed along the chute into the cart bay.
 TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
-    PlayTwice({3, "Motor_wheel_half", {{-4.2f, 4.2f}, {-8.5f, 8.5f}, {-21.9f, 21.9f}}, 60});
+    PlayTwice({3, "Motor_wheel_half", {{0, 6}, {0, 12}, {0, 31}}, 60});
 }
 
-// Up the long gentle ramp ahead and onto the plateau to the flag.
+// Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
 TEST_F(Campaign, Level5UpTheHill) {
-    PlayTwice({5, "Motor_wheel", {{0, 12}, {0, 40}, {0, 48}}, 90});
+    PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
 }
