@@ -132,7 +132,11 @@ Routine UIgame::ShopBtnNextLevel() {
 void UIgame::NextLevel() {
     const int32_t n = GetCurMission() + 1;
     if (IsLastLevel(n - 1)) return;  // storing it would record and pay a level that does not exist
-    if (Building* building = Building::scr.Get()) building->Play();
+    if (Building* building = Building::scr.Get()) {
+        building->Play();
+        // The editor refuses while it is busy (a block held, the save panel open); the level stays.
+        if (building->GetPlayGame()) return;
+    }
     PlayerPrefsSafe::SetInt(std::string(keys::mission), n);
     if (MissionApi* m = mission.Get()) m->LoadLevel(n);
 }
