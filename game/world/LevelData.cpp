@@ -1,6 +1,7 @@
 #include "game/world/LevelData.h"
 
 #include <cctype>
+#include <cmath>
 
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
@@ -13,7 +14,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-ordered_json Vec3Json(const engine::Vec3& v) { return ordered_json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+// Placements are written to a tenth of a millimetre, so a saved level reads as typed (-1.01, not -1.0099999).
+double Tidy(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
+ordered_json Vec3Json(const engine::Vec3& v) { return ordered_json{{"x", Tidy(v.x)}, {"y", Tidy(v.y)}, {"z", Tidy(v.z)}}; }
 
 bool ReadVec3(const json& j, engine::Vec3& out) {
     if (!j.is_object()) return false;

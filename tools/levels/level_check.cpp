@@ -1,5 +1,6 @@
 // Checks the campaign's level files: rigsmith_level_check [resource folder]. One line per level; exit status 1
 // when any level has a fault.
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -23,6 +24,14 @@ int main(int argc, char** argv) {
     o.scene = "";
     o.resourcesDir = argc == 2 ? argv[1] : engine::Resources::DefaultRoot();
     o.dataDir = engine::DataFolder::UseTemporary();
+    // Gone once the app below has closed its store.
+    struct RemoveAfter {
+        std::string dir;
+        ~RemoveAfter() {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        }
+    } scratch{o.dataDir};
     engine::App app(o);
     if (!app.Init()) {
         std::cout << "cannot start on the resource folder " << o.resourcesDir << "\n";
