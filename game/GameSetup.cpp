@@ -22,9 +22,11 @@
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
+#include "game/world/MapObjectApis.h"
 #include "game/persistence/SaveLoadData.h"
 #include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
+#include "game/world/Mission.h"
 
 namespace game {
 
@@ -49,11 +51,13 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<SaveLoadData>();
     RegisterGameScreen();
     RegisterLocalization();
+    RegisterWorld();
 }
 
 std::vector<ComponentContract> GameComponentContracts() {
     std::vector<ComponentContract> all(std::begin(kConstructionContracts), std::end(kConstructionContracts));
     all.insert(all.end(), std::begin(kBlockContracts), std::end(kBlockContracts));
+    all.insert(all.end(), std::begin(kWorldContracts), std::end(kWorldContracts));
     return all;
 }
 

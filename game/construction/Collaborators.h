@@ -3,6 +3,9 @@
 // level, the camera, the control input, the game screen's gizmo, adverts). Those components derive from these
 // bases; the editor finds them by their type names where the order matters and skips a step when a block or
 // the scene carries none.
+#include <cstdint>
+#include <string_view>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
@@ -41,6 +44,12 @@ class MissionApi : public engine::Component {
 public:
     virtual void TaskOff() = 0;         // hide the task texts
     virtual void DefaultObjects() = 0;  // every map object back to its start state
+    // The objective counters and the level files, for the game screen's progress and results.
+    virtual int32_t GetBeamCount() const { return 0; }
+    virtual int32_t GetBeamCountCur() const { return 0; }
+    virtual void SetBeamCountCur(int32_t) {}
+    virtual void LoadLevel(int32_t) {}
+    virtual int32_t LevelCount() const { return 0; }
 };
 
 // The orbit camera that shares the root object with the editor.

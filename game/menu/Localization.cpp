@@ -39,6 +39,7 @@ const std::vector<Localization::Array>& Localization::GameArrays() {
          {"text_save_load", "text_btn_save", "text_btn_load", "set_text_quit_btn_cancel", "text_delete",
           "text_rewrite"}},
         {"text_training", &Localization::text_training, {"text_basics", "text_control", "text_flight"}},
+        {"text_hint", &Localization::text_hint, {"text_hint_basics", "text_hint_control", "text_hint_flight"}},
         {"text_task", &Localization::text_task,
          {"text_destroy", "text_get_to_point", "text_deliver_ore", "text_blow_up", "text_drive_through",
           "text_task_rotate", "text_task_pull"}},

@@ -31,6 +31,7 @@ public:
     std::vector<std::string> text_exit;
     std::vector<std::string> text_save_load;
     std::vector<std::string> text_training;
+    std::vector<std::string> text_hint;  // the training pages, in page order
     std::vector<std::string> text_task;  // indexed by TypeTask
     std::vector<std::string> text_level_completed;
     std::vector<std::string> text_tutorial;

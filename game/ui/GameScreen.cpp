@@ -6,6 +6,7 @@
 #include "game/input/CameraOrbit.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/persistence/SaveLoadData.h"
+#include "game/ui/AdsStandIn.h"
 #include "game/ui/BtnInputEditBlock.h"
 #include "game/ui/ButtonBlock.h"
 #include "game/ui/RotationPointer.h"
@@ -20,6 +21,7 @@ void RegisterGameScreen() {
     ComponentRegistry::Register<ButtonBlock>();
     ComponentRegistry::Register<RotationPointer>();
     ComponentRegistry::Register<BtnInputEditBlock>();
+    ComponentRegistry::Register<AdsStandIn>();
 
     EventMethods::Register<UIgame>("SelectedTypeBlocks", &UIgame::SelectedTypeBlocks);
     EventMethods::Register<UIgame>("ChangeMoveRotationBlock", &UIgame::ChangeMoveRotationBlock);
@@ -34,6 +36,11 @@ void RegisterGameScreen() {
     EventMethods::Register<SaveLoadData>("DeleteAndResaveCell", &SaveLoadData::DeleteAndResaveCell);
     EventMethods::Register<SaveLoadData>("ButtonOpenPanel", &SaveLoadData::ButtonOpenPanel);
     EventMethods::Register<SaveLoadData>("ButtonClosePanel", &SaveLoadData::ButtonClosePanel);
+    EventMethods::Register<UIgame>("NextLevel", &UIgame::NextLevel);
+    EventMethods::Register<UIgame>("ButtonsMenu", &UIgame::ButtonsMenu);
+    EventMethods::Register<UIgame>("Button2xCoins", &UIgame::Button2xCoins);
+    EventMethods::Register<UIgame>("ButtonTutorial", &UIgame::ButtonTutorial);
+    EventMethods::Register<UIgame>("ButtonCloseTraining", &UIgame::ButtonCloseTraining);
 
     EventMethods::Register<Building>("Play", &Building::Play);
     EventMethods::Register<Building>("DeleteAllBlocks", &Building::DeleteAllBlocks);

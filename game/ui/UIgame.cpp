@@ -83,7 +83,7 @@ void UIgame::Reflect(Reflector& r) {
         "ScrollbarBlockContent", ScrollbarBlockContent)("buttonBlocks", buttonBlocks)(
         "rotationPointer", rotationPointer)("setParameters", setParameters)("tempCoins", tempCoins)(
         "blockSetting", blockSetting)("saveLoadBlocks", saveLoadBlocks)("mission", mission)(
-        "audioAction", audioAction)("sndGame", sndGame)("lang", lang);
+        "audioAction", audioAction)("sndGame", sndGame)("lang", lang)("hintPages", hintPages)("hintTitles", hintTitles);
 }
 
 void UIgame::Awake() {
@@ -249,6 +249,8 @@ void UIgame::ChangeLang() {
     ApplyLabels(lang.text_rate_us, loc->text_rate_us);
     ApplyLabels(lang.text_edit_panel, loc->text_edit_panel);
     ApplyLabel(lang.text_set_block_info, loc->text_set_block_info);
+    ApplyLabels(hintTitles, loc->text_training);
+    ApplyLabels(hintPages, loc->text_hint);
 }
 
 void UIgame::SndPlay(TypeSnd typeSnd) {

@@ -138,6 +138,8 @@ public:
     engine::Ref<engine::AudioSource> audioAction;
     std::vector<engine::AudioClipPtr> sndGame;  // indexed by TypeSnd
     Lang lang;
+    std::vector<engine::Ref<engine::Text>> hintPages;   // the texts of the training pages, in page order
+    std::vector<engine::Ref<engine::Text>> hintTitles;  // and their headings
 
     void Reflect(engine::Reflector& r) override;
     void Awake() override;
@@ -192,8 +194,35 @@ public:
     // Prepares adverts a little after start or after a return from play.
     engine::Routine ChecAds(bool _isReward);
 
+    // Level progress and results.
+    // One objective event; the one that reaches the level's total completes it.
+    void SetBeem();
+    SafeInt GetCurMission() const;
+    SafeInt GetCoin() const;
+    void SetCoin(SafeInt value);
+    SafeInt GetLevelComplete(int32_t _idLevel) const;
+    void SetLevelComplete(int32_t _idLevel, int32_t _value);
+    float GetTimeLevel(int32_t _idLevel) const;
+    void SetTimeLevel(int32_t _idLevel, float _value);
+    // The coins a completion pays: 10 the first time, one less each time after, never under 1.
+    static int32_t Reward(int32_t completions);
+    // A best time as minutes and seconds, "mm:ss".
+    static std::string BestTimeText(float seconds);
+    // Whether `level` is the last level of the campaign: there is no file for the one after it.
+    bool IsLastLevel(int32_t level) const;
+    void NextLevel();
+    engine::Routine ShopBtnNextLevel();
+    void ButtonsMenu(int _idButton);  // 0 pause panel on, 1 off, 2 main menu
+    void Button2xCoins();
+    void SuccessfullyShowAds();  // the advertising service's reward for a video asked for here
+    void ButtonTutorial(int _idButton);
+    void ButtonCloseTraining();
+    // The double-coins button: the parent of text2XCoins.
+    engine::GameObject* DoubleCoinsButton() const;
+
 private:
     void SliderChanged(int k, engine::Slider* slider);
+    bool rewardRequested_ = false;  // a rewarded video was asked for and has not paid yet
 };
 
 }  // namespace game

@@ -15,7 +15,7 @@
 
 using namespace engine;
 
-void MapScene::StartMap(const std::string& mode, const std::string& lang) {
+void MapScene::StartMap(const std::string& mode, int level, const std::string& lang) {
     Runtime::Get().Shutdown();
     Time::Reset();
     Input::Reset();
@@ -28,6 +28,7 @@ void MapScene::StartMap(const std::string& mode, const std::string& lang) {
     o.headless = true;
     o.scene = "Map";
     o.mode = mode;
+    o.level = level;
     o.lang = lang;
     o.dataDir = DataFolder::UseTemporary();
     dataDir = o.dataDir;
