@@ -199,3 +199,4 @@ TEST_F(Mechanisms, ACarOnFourSuspensionsDrivesOverTheRampWithoutFlipping) {
     EXPECT_GT(core()->transform()->up().y, 0.9f) << "on its wheels at the end";
 }
 
+
