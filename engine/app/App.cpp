@@ -60,7 +60,7 @@ bool App::Init() {
         }
         started_.push_back(layer);
     }
-    if (!backend_->Init(*this)) {
+    if (!backend_->Init()) {
         Log::Error("App", "the display could not be opened");
         return false;
     }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSetup.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
