@@ -4,10 +4,11 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
+#include "game/construction/PairedEndApi.h"
 
 namespace game {
 
-class Spring : public engine::Component {
+class Spring : public PairedEndApi {
     RIGSMITH_COMPONENT(Spring)
 public:
     engine::Ref<engine::Transform> spring;  // the coil visual stretched between the ends
@@ -21,10 +22,10 @@ public:
 
     // The other end of the pair; none while unpaired.
     engine::Transform* GetAttachmentPoint() const { return attachmentPoint_.Get(); }
-    void SetAttachmentPoint(engine::Transform* t) { attachmentPoint_ = t; }
+    void SetAttachmentPoint(engine::Transform* t) override { attachmentPoint_ = t; }
     // True for the end placed first.
     bool GetFirtsPoint() const { return firstPoint_; }
-    void SetFirtsPoint(bool v) { firstPoint_ = v; }
+    void SetFirtsPoint(bool v) override { firstPoint_ = v; }
 
 private:
     engine::Ref<engine::Transform> attachmentPoint_;

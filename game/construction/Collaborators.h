@@ -1,110 +1,14 @@
 #pragma once
-// What the editor and the assembly ask of components that are built on top of them (block behaviours, the
-// level, the camera, the control input, the game screen's gizmo, adverts). Those components derive from these
-// bases; the editor finds them by their type names where the order matters and skips a step when a block or
-// the scene carries none.
-#include <string_view>
-
-#include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/core/Ref.h"
-
-namespace game {
-
-// The one control component a functional block carries (wheels, steering, flight, mechanics, weapons).
-class BlockControlApi : public engine::Component {
-public:
-    virtual void SetWork(bool work) = 0;  // play state on or off
-    virtual void GetSettingBlock() = 0;   // describe the block's settings to the settings panel
-};
-
-// Spring and brace ends, placed in pairs.
-class PairedEndApi : public engine::Component {
-public:
-    virtual void SetFirtsPoint(bool first) = 0;
-    virtual void SetAttachmentPoint(engine::Transform* partner) = 0;
-    virtual void CreateFixedJoint() {}
-    virtual void DestFixedJoint() {}
-};
-
-class BombApi : public engine::Component {
-public:
-    virtual void DefaultBomb() = 0;
-};
-
-class BurningApi : public engine::Component {
-public:
-    virtual void DefaultBlock() = 0;
-};
-
-// The level controller.
-class MissionApi : public engine::Component {
-public:
-    virtual void TaskOff() = 0;         // hide the task texts
-    virtual void DefaultObjects() = 0;  // every map object back to its start state
-};
-
-// The orbit camera that shares the root object with the editor.
-class CameraOrbitApi : public engine::Component {
-public:
-    engine::Ref<engine::Transform> pointTarget;
-    bool cameraMove = true;
-};
-
-// The control input of the game scene.
-class ButtonControlApi : public engine::Component {
-public:
-    static inline engine::Ref<ButtonControlApi> scr;
-    virtual engine::GameObject* MoveJoystickObject() = 0;  // the camera pan stick's scene object
-};
-
-// The move/rotate gizmo drawn on the selected block.
-class RotationPointerApi : public engine::Component {
-public:
-    virtual void PointerOffOn(bool active) = 0;
-};
-
-// One arrow button of the gizmo (layer 11).
-class EditButtonApi : public engine::Component {
-public:
-    virtual void PressButton() = 0;
-};
-
-// The advertising service; it may do nothing at all.
-class AdvertisingApi : public engine::Component {
-public:
-    static inline engine::Ref<AdvertisingApi> AdsBuild;
-    virtual void PrepareInterstitial() {}
-    virtual void ShowInterstitial() {}
-    virtual void PrepareRewardedVideo() {}
-    virtual void ShowRewardedVideo() {}
-};
-
-// Names of the control components, in the order every lookup uses.
-inline constexpr std::string_view kControlComponentOrder[] = {"WheelControl", "SteeringHinge", "FlyingControl",
-                                                             "MechanicalControl", "WeaponryControl"};
-
-// The component of that type name on `go`, as `Api`; null when absent (or not built on `Api`).
-template <class Api>
-Api* FindByTypeName(const engine::GameObject* go, std::string_view typeName) {
-    if (!go) return nullptr;
-    for (auto& c : go->components())
-        if (typeName == c->TypeName()) return dynamic_cast<Api*>(c.get());
-    return nullptr;
-}
-
-inline bool HasTypeName(const engine::GameObject* go, std::string_view typeName) {
-    if (!go) return false;
-    for (auto& c : go->components())
-        if (typeName == c->TypeName()) return true;
-    return false;
-}
-
-// The first control component the block carries.
-inline BlockControlApi* FindControl(const engine::GameObject* go) {
-    for (auto name : kControlComponentOrder)
-        if (auto* c = FindByTypeName<BlockControlApi>(go, name)) return c;
-    return nullptr;
-}
-
-}  // namespace game
+// Every interface the editor and the assembly call on components built above them, one header each. This header
+// only gathers them for code written before the split; include the one you need instead.
+#include "game/construction/AdvertisingApi.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/BombApi.h"
+#include "game/construction/BurningApi.h"
+#include "game/construction/ButtonControlApi.h"
+#include "game/construction/CameraOrbitApi.h"
+#include "game/construction/EditButtonApi.h"
+#include "game/construction/EditorScreenApi.h"
+#include "game/construction/MissionApi.h"
+#include "game/construction/PairedEndApi.h"
+#include "game/construction/RotationPointerApi.h"

@@ -11,7 +11,10 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/construction/Building.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/BombApi.h"
+#include "game/construction/BurningApi.h"
+#include "game/construction/PairedEndApi.h"
 #include "game/construction/PointIndex.h"
 
 namespace game {

@@ -11,7 +11,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/AdvertisingApi.h"
+#include "game/construction/MissionApi.h"
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/EditorCamera.h"
 #include "game/foundations/SceneSlot.h"
@@ -37,8 +38,6 @@ void SetColorKeepAlpha(Image* img, Color c) {
 }
 }  // namespace
 
-void UIgame::BlockSetting::Reflect(Reflector& r) { r("ButtonControllCreateBlock", ButtonControllCreateBlock); }
-void UIgame::SaveLoadBlocks::Reflect(Reflector& r) { r("panelSaveLoad", panelSaveLoad); }
 void UIgame::Lang::Reflect(Reflector& r) {
     r("text_exit", text_exit)("text_save_load", text_save_load)("text_traning", text_traning)(
         "text_level_completed", text_level_completed)("text_rate_us", text_rate_us)(
@@ -65,9 +64,17 @@ void UIgame::Reflect(Reflector& r) {
         "audioAction", audioAction)("sndGame", sndGame)("lang", lang);
 }
 
-void UIgame::Awake() { RegisterInSlot(scr, this); }
+void UIgame::Awake() {
+    // The editor reaches the same instance through the slot of its own view of the screen.
+    if (RegisterInSlot(scr, this)) EditorScreenApi::scr = this;
+}
 
-void UIgame::OnDestroy() { ClearSlot(scr, this); }
+void UIgame::OnDestroy() {
+    if (EditorScreenApi::scr.Get() == this) EditorScreenApi::scr.Reset();
+    ClearSlot(scr, this);
+}
+
+RotationPointerApi* UIgame::GetRotationPointer() const { return rotationPointer.Get(); }
 
 void UIgame::Start() {
     LoadBlockCell();

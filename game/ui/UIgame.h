@@ -2,7 +2,7 @@
 // The controller of the game screen: references to its panels, buttons, labels and sounds, the block palette
 // with its category tabs, the move/rotate switch of the gizmo, the control-set selector, the camera auto-look
 // button and the screen's labels. The construction editor switches these objects; the screen's own behaviour
-// builds on them.
+// builds on them. The references the editor switches are declared in EditorScreenApi, the editor's view of it.
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/resources/Sprite.h"
 #include "game/blocks/NumParametersInput.h"
+#include "game/construction/EditorScreenApi.h"
 #include "game/foundations/Enums.h"
 #include "game/foundations/SafeInt.h"
 #include "game/ui/ButtonBlock.h"
@@ -31,7 +32,7 @@ namespace game {
 
 class MissionApi;
 
-class UIgame : public engine::Component {
+class UIgame : public EditorScreenApi {
     RIGSMITH_COMPONENT(UIgame)
 public:
     using TypeSnd = game::TypeSnd;
@@ -39,16 +40,6 @@ public:
     static constexpr int32_t kNoTab = 99;  // lastButtonId before the first tab was highlighted
     static constexpr float kFitDelay = 0.1f;  // seconds the palette waits for the layout before fitting
 
-    // References of the block settings panel.
-    struct BlockSetting {
-        engine::Ref<engine::GameObject> ButtonControllCreateBlock;  // control-button shortcut while placing
-        void Reflect(engine::Reflector& r);
-    };
-    // References of the save/load panel.
-    struct SaveLoadBlocks {
-        engine::Ref<engine::GameObject> panelSaveLoad;
-        void Reflect(engine::Reflector& r);
-    };
     // Labels to re-text in the current language; the scene fills the arrays.
     struct Lang {
         std::vector<engine::Ref<engine::Text>> text_exit;
@@ -68,46 +59,25 @@ public:
     engine::Ref<engine::Text> textFPS;
     engine::Ref<engine::AudioSource> musicFon;
     int32_t lastButtonId = kNoTab;
-    int32_t replaceGame = 0;  // returns from play since the last interstitial
     int32_t currentBlockType = 0;
     engine::Ref<engine::Transform> TypeBlocksContent;  // child c: the tab of category c
     engine::Ref<engine::Transform> BlocksContent;      // palette row; child 0 in the scene is the template cell
     engine::Ref<engine::Transform> ButtonIdCell;       // child i: selector of control set i
-    std::vector<engine::Ref<engine::Transform>> BorderX, BorderY, BorderZ;
-    engine::Ref<engine::GameObject> PanelCompleteLevel;
-    engine::Ref<engine::GameObject> ControlButtons;
     engine::Ref<engine::GameObject> panelPaused;
-    engine::Ref<engine::GameObject> buttonsSaveDel;
     engine::Ref<engine::GameObject> PanelTraining;
-    engine::Ref<engine::GameObject> PanelEditBlock;
-    engine::Ref<engine::GameObject> ButtonReturnRotation;
-    engine::Ref<engine::GameObject> PanelBlockSetting;
-    engine::Ref<engine::GameObject> SetOther;
     engine::Ref<engine::GameObject> ButtonNextLevel;
-    engine::Ref<engine::Text> TextSettingBlockName;
-    engine::Ref<engine::Image> ProgresLevelFill;
     engine::Ref<engine::Image> imgButtonMove;
     engine::Ref<engine::Image> imgButtonRotation;
-    engine::Ref<engine::Image> buttonPlay;
     engine::Ref<engine::Image> buttonCameraLook;
-    engine::Ref<engine::Text> TextTimeLevel;
     engine::Ref<engine::Text> TextNumTask;
     engine::Ref<engine::Text> text2XCoins;
-    std::vector<std::shared_ptr<engine::Sprite>> spriteButtonPlay;  // 0 play, 1 stop
-    engine::Ref<engine::Camera> CameraPointEditBlock;
-    engine::Ref<engine::GameObject> PanelBlocks;
-    engine::Ref<engine::GameObject> BoxLimiter;
-    engine::Ref<engine::GameObject> pointer;
     engine::Ref<engine::Scrollbar> ScrollbarBlockContent;
     std::vector<engine::Ref<ButtonBlock>> buttonBlocks;  // palette cells made at start
     engine::Ref<RotationPointer> rotationPointer;
     bool setParameters = false;
     SafeInt tempCoins;
-    BlockSetting blockSetting;
     NumParametersInput parametersBlock;
-    SaveLoadBlocks saveLoadBlocks;
     engine::Ref<MissionApi> mission;
-    engine::Ref<engine::AudioSource> audioAction;
     std::vector<engine::AudioClipPtr> sndGame;  // indexed by TypeSnd
     Lang lang;
 
@@ -116,8 +86,6 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    int32_t GetReplaceGame() const { return replaceGame; }
-    void SetReplaceGame(int32_t value) { replaceGame = value; }
     int32_t GetCurrentBlockType() const { return currentBlockType; }
 
     // Builds the palette from every block template (once, at start).
@@ -137,12 +105,11 @@ public:
     // Re-texts the screen's labels in the current language.
     void ChangeLang();
 
-    // Plays one sound effect once on the effect source.
-    void SndPlay(TypeSnd typeSnd);
-    // Forgets the block loaded into the settings panel and hides its pages.
-    void OffEditPanel();
-    // Prepares adverts a little after start or after a return from play.
-    engine::Routine ChecAds(bool _isReward);
+    // What the editor asks of the screen (EditorScreenApi); the panel references it switches live there too.
+    RotationPointerApi* GetRotationPointer() const override;
+    void SndPlay(TypeSnd typeSnd) override;
+    void OffEditPanel() override;
+    engine::Routine ChecAds(bool _isReward) override;
 };
 
 }  // namespace game
