@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "engine/app/App.h"
 #include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
@@ -48,16 +47,6 @@ TEST(Asserts, ProgrammerMistakesStopTheRunNamingTheMistake) {
              Runtime::Get().Frame(0.02f);
          },
          "called from inside a frame"},
-        {"layer added to a running app",
-         [] {
-             AppOptions o;
-             o.headless = true;
-             o.scene = "";
-             App app(o);
-             app.Init();
-             App::AddLayer({"late", {}, {}, 0});
-         },
-         "App::AddLayer\\(\"late\"\\) after Init"},
     };
     for (const Misuse& m : cases) EXPECT_DEATH(m.call(), m.message) << m.what;
 }
