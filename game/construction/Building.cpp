@@ -1,4 +1,4 @@
-#include "game/construction/Building.h"
+#include "game/construction/AdvertisingApi.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,17 +17,17 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/construction/AdvertisingApi.h"
 #include "game/construction/BlockControlApi.h"
+#include "game/construction/Building.h"
 #include "game/construction/ButtonControlApi.h"
 #include "game/construction/CameraOrbitApi.h"
 #include "game/construction/EditButtonApi.h"
+#include "game/construction/EditorCamera.h"
 #include "game/construction/EditorScreenApi.h"
 #include "game/construction/MissionApi.h"
 #include "game/construction/PairedEndApi.h"
-#include "game/construction/RotationPointerApi.h"
-#include "game/construction/EditorCamera.h"
 #include "game/construction/PointIndex.h"
+#include "game/construction/RotationPointerApi.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/foundations/SceneSlot.h"
