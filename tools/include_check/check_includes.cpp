@@ -2,10 +2,11 @@
 //
 // Holds the source tree to the module order the build declares. MODULE_GRAPH is written by CMake at configure
 // time, one library a line: "<name> <folder>,<folder>... <dep>,<dep>..." ("-" for none), the project's own
-// libraries only. The check fails, naming the file and line, on
+// libraries only, then "source <path>" for every file a target builds. The check fails, naming the file, on
 //   - a cycle among the libraries,
 //   - a library under engine/ that depends on one outside engine/,
 //   - a file under engine/, game/ or app/ whose folder belongs to no library,
+//   - a .cpp there that no target builds (left off its folder's source list),
 //   - an include of engine/..., game/... or app/... from a folder whose libraries do not depend on the library
 //     of the included folder (directly or through others): an include that runs up the order.
 // A folder is the first two parts of a path ("engine/physics", "game/ui"), or "game"/"app" for files directly
@@ -85,6 +86,10 @@ public:
             std::stringstream fields(line);
             std::string name, folders, deps = "-";
             if (!(fields >> name >> folders)) continue;
+            if (name == "source") {
+                built_.insert(folders);
+                continue;
+            }
             fields >> deps;
             libs_[name] = {SplitList(folders), SplitList(deps)};
         }
@@ -136,6 +141,10 @@ public:
                           << " belongs to no library; list its sources in the folder's CMakeLists.txt\n";
                 ++faults;
                 continue;
+            }
+            if (!built_.empty() && (file.extension() == ".cpp" || file.extension() == ".cc") && !built_.count(rel)) {
+                std::cerr << rel << ": no target builds it; add it to the sources in " << folder << "/CMakeLists.txt\n";
+                ++faults;
             }
             const std::set<std::string> allowed = Reachable(own->second);
             std::ifstream in(file);
@@ -215,6 +224,7 @@ private:
 
     std::map<std::string, Library> libs_;
     std::map<std::string, std::set<std::string>> owners_;  // folder -> libraries built from it
+    std::set<std::string> built_;                          // every source file some target builds
 };
 
 }  // namespace
@@ -229,7 +239,7 @@ int main(int argc, char** argv) {
     if (!checker.CheckGraph()) return 1;
     int faults = checker.CheckTree(argv[1]);
     if (faults > 0) {
-        std::cerr << faults << " include(s) against the module order\n";
+        std::cerr << faults << " fault(s) against the module order\n";
         return 1;
     }
     std::cout << "includes follow the module order of " << checker.LibraryCount() << " libraries\n";
