@@ -1,4 +1,4 @@
-#include "game/construction/AdvertisingApi.h"
+#include "game/construction/Building.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,8 +17,8 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/construction/AdvertisingApi.h"
 #include "game/construction/BlockControlApi.h"
-#include "game/construction/Building.h"
 #include "game/construction/ButtonControlApi.h"
 #include "game/construction/CameraOrbitApi.h"
 #include "game/construction/EditButtonApi.h"
