@@ -340,8 +340,8 @@ void Runtime::Frame(float dt) {
     RoutineScheduler::Get().RunEndOfFrame();
     for (EngineSystem* s : systems_) s->OnEndOfFrame();
     ProcessDestroys();
-    SceneManager::ProcessPendingLoad();
     inFrame_ = false;
+    SceneManager::ProcessPendingLoad();
 }
 
 void Runtime::ResetScene(const std::string& name) {

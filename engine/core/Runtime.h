@@ -29,6 +29,7 @@ public:
     // One frame of length dt in the order: input, starts, fixed steps, Update, routines, LateUpdate, render,
     // end-of-frame routines, deferred destruction, scene change.
     void Frame(float dt);
+    bool InFrame() const { return inFrame_; }  // between the input phase and the end-of-frame destruction
 
     Scene& activeScene() { return *active_; }
     Scene& persistentScene() { return persistent_; }

@@ -8,6 +8,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
 using namespace engine;
@@ -19,6 +20,13 @@ class NestedFrame final : public Component {
     RIGSMITH_COMPONENT(NestedFrame)
 public:
     void Update() override { Runtime::Get().Frame(0.02f); }
+};
+
+// Replaces the scene from its own Update instead of asking for it at the end of the frame.
+class SceneSwitch final : public Component {
+    RIGSMITH_COMPONENT(SceneSwitch)
+public:
+    void Update() override { SceneManager::LoadSceneNow("Other"); }
 };
 
 struct Misuse {
@@ -47,6 +55,13 @@ TEST(Asserts, ProgrammerMistakesStopTheRunNamingTheMistake) {
              Runtime::Get().Frame(0.02f);
          },
          "called from inside a frame"},
+        {"scene replaced inside a frame",
+         [] {
+             SceneManager::Register("Other", [] {});
+             GameObject::Create("block")->AddComponent<SceneSwitch>();
+             Runtime::Get().Frame(0.02f);
+         },
+         "LoadSceneNow\\(\"Other\"\\) inside a frame; use LoadScene"},
     };
     for (const Misuse& m : cases) EXPECT_DEATH(m.call(), m.message) << m.what;
 }
