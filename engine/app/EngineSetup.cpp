@@ -18,7 +18,7 @@ namespace engine {
 namespace order {
 constexpr int kStorage = -100;  // the log file before anything logs
 constexpr int kResources = -90;
-constexpr int kWindow = -50;    // input and the screen size before any layer that lays out or renders
+constexpr int kWindow = -50;  // input and the screen size before any layer that lays out or renders
 constexpr int kAudio = -40;
 constexpr int kPhysics = 10;
 constexpr int kRender = 40;
@@ -26,8 +26,8 @@ constexpr int kUi = 50;
 }  // namespace order
 
 void RegisterStorageLayer() {
-    App::AddLayer({"storage", [](App& app) { return StartStorage(app.options().dataDir); },
-                   [](App&) { StopStorage(); }, order::kStorage});
+    App::AddLayer({"storage", [](App& app) { return StartStorage(app.options().dataDir); }, [](App&) { StopStorage(); },
+                   order::kStorage});
 }
 
 void RegisterResourcesLayer() {

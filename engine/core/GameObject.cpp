@@ -39,7 +39,8 @@ GameObject* GameObject::Find(const std::string& name) {
 
 void GameObject::SetLayer(int layer) {
     // Files are checked where they are read (a bad layer there is a content fault); here only code sets it.
-    RIGSMITH_ASSERT(layer >= 0 && layer < 32, "layer " + std::to_string(layer) + " on \"" + name + "\"; layers are 0..31");
+    RIGSMITH_ASSERT(layer >= 0 && layer < 32,
+                    "layer " + std::to_string(layer) + " on \"" + name + "\"; layers are 0..31");
     layer_ = std::clamp(layer, 0, 31);
 }
 

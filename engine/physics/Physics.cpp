@@ -10,11 +10,13 @@ int Physics::defaultSolverIterations() { return PhysicsWorld::Get().solverIterat
 void Physics::SetDefaultSolverIterations(int n) { PhysicsWorld::Get().solverIterations = n < 1 ? 1 : n; }
 
 void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
-    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "IgnoreLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) + "); layers are 0..31");
+    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "IgnoreLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) +
+                                                  "); layers are 0..31");
     PhysicsWorld::Get().IgnoreLayerCollision(a, b, ignore);
 }
 bool Physics::GetIgnoreLayerCollision(int a, int b) {
-    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "GetIgnoreLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) + "); layers are 0..31");
+    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "GetIgnoreLayerCollision(" + std::to_string(a) + ", " +
+                                                  std::to_string(b) + "); layers are 0..31");
     return PhysicsWorld::Get().GetIgnoreLayerCollision(a, b);
 }
 

@@ -17,7 +17,7 @@ public:
 
 // Names of the control components, in the order every lookup uses.
 inline constexpr std::string_view kControlComponentOrder[] = {"WheelControl", "SteeringHinge", "FlyingControl",
-                                                             "MechanicalControl", "WeaponryControl"};
+                                                              "MechanicalControl", "WeaponryControl"};
 
 // The first control component the block carries.
 inline BlockControlApi* FindControl(const engine::GameObject* go) {

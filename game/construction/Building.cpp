@@ -323,7 +323,8 @@ void Building::PlaceGizmo() {
     EditorScreenApi* ui = uIgame.Get();
     ConnectionPoints* cp = cpScript.Get();
     if (!ui || !cp || !cp->PointerRot) return;
-    if (RotationPointerApi* gizmo = ui->GetRotationPointer()) gizmo->transform()->SetPosition(cp->PointerRot->position());
+    if (RotationPointerApi* gizmo = ui->GetRotationPointer())
+        gizmo->transform()->SetPosition(cp->PointerRot->position());
 }
 
 void Building::ChangeBlockForEditing() {

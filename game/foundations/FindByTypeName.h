@@ -18,7 +18,8 @@ Api* FindByTypeName(const engine::GameObject* go, std::string_view typeName) {
     for (auto& c : go->components()) {
         if (typeName != c->TypeName()) continue;
         auto* api = dynamic_cast<Api*>(c.get());
-        RIGSMITH_ASSERT(api, "the component " + std::string(typeName) + " is not built on the interface it is looked up by");
+        RIGSMITH_ASSERT(api,
+                        "the component " + std::string(typeName) + " is not built on the interface it is looked up by");
         return api;
     }
     return nullptr;

@@ -163,8 +163,8 @@ public:
                 bool reachable = std::any_of(theirs->second.begin(), theirs->second.end(),
                                              [&](const std::string& lib) { return allowed.count(lib) > 0; });
                 if (!reachable) {
-                    std::cerr << rel << ":" << n << ": includes " << inc << " (" << Join(theirs->second)
-                              << "), but " << Join(own->second)
+                    std::cerr << rel << ":" << n << ": includes " << inc << " (" << Join(theirs->second) << "), but "
+                              << Join(own->second)
                               << " does not depend on it: an include only points down the module order; see "
                                  "engine/README.md and game/README.md\n";
                     ++faults;

@@ -43,10 +43,11 @@ TEST(Asserts, ProgrammerMistakesStopTheRunNamingTheMistake) {
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const Misuse cases[] = {
-        {"layer out of range", [] { GameObject::Create("block")->SetLayer(32); }, "layer 32 on \"block\"; layers are 0..31"},
+        {"layer out of range", [] { GameObject::Create("block")->SetLayer(32); },
+         "layer 32 on \"block\"; layers are 0..31"},
         {"negative layer", [] { GameObject::Create("block")->SetLayer(-1); }, "layers are 0..31"},
-        {"handle of the wrong type",
-         [] { (void)Ref<Transform>::FromId(GameObject::Create("block")->GetId()); }, "a handle of the wrong type"},
+        {"handle of the wrong type", [] { (void)Ref<Transform>::FromId(GameObject::Create("block")->GetId()); },
+         "a handle of the wrong type"},
         {"destroying a transform", [] { Destroy(GameObject::Create("block")->transform()); },
          "a Transform cannot be destroyed"},
         {"frame inside a frame",

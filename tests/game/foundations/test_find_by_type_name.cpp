@@ -33,7 +33,8 @@ TEST(FindByTypeName, FindsTheNamedComponentOnItsInterfaceAndStopsOnOneBuiltOnNot
     EXPECT_TRUE(game::HasTypeName(go, "Burning"));
 #if RIGSMITH_ASSERTS
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH((void)game::FindByTypeName<ResetApi>(go, "Burning"), "the component Burning is not built on the interface");
+    EXPECT_DEATH((void)game::FindByTypeName<ResetApi>(go, "Burning"),
+                 "the component Burning is not built on the interface");
 #endif
     Runtime::Get().Shutdown();
 }
