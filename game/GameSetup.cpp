@@ -22,6 +22,7 @@
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
+#include "game/persistence/PersistenceSetup.h"
 #include "game/world/MapObjectApis.h"
 #include "game/persistence/SaveLoadData.h"
 #include "game/ui/GameScreen.h"
@@ -50,6 +51,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<VirtualJoystick>();
     ComponentRegistry::Register<SaveLoadData>();
     RegisterGameScreen();
+    RegisterPersistence();
     RegisterLocalization();
     RegisterWorld();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Plain types shared by the physics components, the world and the queries.
+#include <string>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -10,6 +12,13 @@ class Collider;
 class Rigidbody;
 class GameObject;
 class Transform;
+
+// Layers are 0..31. Files are checked where they are read; a layer out of range here is a mistake in the code.
+inline bool IsLayer(int layer) { return layer >= 0 && layer < 32; }
+inline int CheckedLayer(int layer) {
+    RIGSMITH_ASSERT(IsLayer(layer), "layer " + std::to_string(layer) + "; layers are 0..31");
+    return layer & 31;  // builds without asserts stay in bounds
+}
 
 // How AddForce and AddTorque read their argument (see the force laws of the engine notes).
 enum class ForceMode {

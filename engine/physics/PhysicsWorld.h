@@ -41,7 +41,7 @@ public:
 
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
-    uint32_t CollisionMask(int layer) const { return matrix_[layer & 31]; }
+    uint32_t CollisionMask(int layer) const { return matrix_[CheckedLayer(layer)]; }
 
     // EngineSystem: the fixed step, interpolated poses for rendering, nothing left over from a scene.
     void OnFixedStep(float dt) override;
@@ -115,8 +115,8 @@ private:
     Collider* AliveCollider(ObjectId id) const;  // in this world and enabled, or null
     void RefreshFilters();
     void SortBodies();
-    int FilterGroup(int layer) const { return static_cast<int>(1u << (layer & 31)); }
-    int FilterMask(int layer) const { return static_cast<int>(matrix_[layer & 31]); }
+    int FilterGroup(int layer) const { return static_cast<int>(1u << CheckedLayer(layer)); }
+    int FilterMask(int layer) const { return static_cast<int>(matrix_[CheckedLayer(layer)]); }
     void AddToWorld(btRigidBody* body, int layer);
     bool ShapeOf(const Collider* c, const btConvexShape*& shape, btTransform& xf) const;
     Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;

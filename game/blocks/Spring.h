@@ -6,7 +6,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
 #include "engine/math/Math.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/PairedEndApi.h"
 
 namespace engine {
 class FixedJoint;

@@ -22,7 +22,7 @@
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/input/ButtonControl.h"
-#include "game/ui/UIgame.h"
+#include "game/construction/EditorScreenApi.h"
 
 namespace game {
 
@@ -48,7 +48,7 @@ bool WeaponryControl::Campaign() { return PlayerPrefsSafe::GetInt(std::string(ke
 
 void WeaponryControl::PlayClip(size_t index) {
     auto* cp = GetComponent<ConnectionPoints>();
-    UIgame* ui = UIgame::scr.Get();
+    EditorScreenApi* ui = EditorScreenApi::scr.Get();
     if (cp && ui && index < cp->sndWorkBlock.size()) ui->SndActionPlay(cp->sndWorkBlock[index]);
 }
 

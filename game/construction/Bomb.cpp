@@ -12,7 +12,7 @@
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/ObjectiveReport.h"
 #include "game/construction/Renderers.h"
-#include "game/ui/UIgame.h"
+#include "game/construction/EditorScreenApi.h"
 
 namespace game {
 
@@ -74,7 +74,7 @@ void Bomb::ExplosionBomb() {
     HideRenderers(gameObject(), effect, hidden_);
     SetOwnColliders(gameObject(), false);
     if (effect) effect->SetActive(true);
-    if (UIgame* ui = UIgame::scr.Get()) ui->SndActionPlay(sndBomb);
+    if (EditorScreenApi* ui = EditorScreenApi::scr.Get()) ui->SndActionPlay(sndBomb);
 
     for (Collider* c : Physics::OverlapSphere(centre, static_cast<float>(radiusForce))) {
         if (!c || c->gameObject() == gameObject()) continue;

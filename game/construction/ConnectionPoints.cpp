@@ -15,8 +15,12 @@
 #include "game/construction/Building.h"
 #include "game/construction/Burning.h"
 #include "game/construction/Collaborators.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/BombApi.h"
+#include "game/construction/BurningApi.h"
+#include "game/construction/EditorScreenApi.h"
+#include "game/construction/PairedEndApi.h"
 #include "game/construction/PointIndex.h"
-#include "game/ui/UIgame.h"
 
 namespace game {
 
@@ -157,7 +161,7 @@ void Unjoin(Joint* j) {
 void ConnectionPoints::DamageBlock(int32_t damage) {
     if (Health <= 0) return;
     Health -= damage;
-    if (UIgame* ui = UIgame::scr.Get()) ui->SndPlay(TypeSnd::DamageBlock);
+    if (EditorScreenApi* ui = EditorScreenApi::scr.Get()) ui->SndPlay(TypeSnd::DamageBlock);
     // Every hit, not only the last: a rocket or grenade goes off where it is.
     if (auto* reaction = GetComponent<BlockDamageApi>()) reaction->OnBlockDamaged();
     if (Health > 0) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/MachineListApi.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
@@ -29,7 +30,7 @@ public:
     virtual void TakeScreenshot(const std::string& nameSave) = 0;
 };
 
-class SaveLoadData : public engine::Component {
+class SaveLoadData : public MachineListApi {
     RIGSMITH_COMPONENT(SaveLoadData)
 public:
     static constexpr const char* kMachineFolder = "SavedMashines";
@@ -63,6 +64,7 @@ public:
     void ButtonClosePanel();
 
     engine::Routine LoadAllSave();
+    void ShowMachineList() override { StartRoutine(LoadAllSave()); }
     void OpenConfirmationPanel(const std::string& _nameCell, bool _resaveCell, bool _delete);
     // Rebuilds a checked machine block by block; the machine was cleared to its core before.
     engine::Routine CreateBlocks(SaveArrVehicle record);

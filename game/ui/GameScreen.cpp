@@ -4,8 +4,6 @@
 #include "engine/ui/Event.h"
 #include "game/construction/Building.h"
 #include "game/input/CameraOrbit.h"
-#include "game/persistence/SaveCellButton.h"
-#include "game/persistence/SaveLoadData.h"
 #include "game/ui/AdsStandIn.h"
 #include "game/ui/BtnInputEditBlock.h"
 #include "game/ui/ButtonBlock.h"
@@ -30,12 +28,6 @@ void RegisterGameScreen() {
     EventMethods::Register<UIgame>("ChangeLang", &UIgame::ChangeLang);
     EventMethods::Register<UIgame>("ButtonInput", &UIgame::ButtonInput);
 
-    ComponentRegistry::Register<SaveCellButton>();
-    EventMethods::Register<SaveLoadData>("SaveData", &SaveLoadData::SaveData);
-    EventMethods::Register<SaveLoadData>("LoadData", &SaveLoadData::LoadData);
-    EventMethods::Register<SaveLoadData>("DeleteAndResaveCell", &SaveLoadData::DeleteAndResaveCell);
-    EventMethods::Register<SaveLoadData>("ButtonOpenPanel", &SaveLoadData::ButtonOpenPanel);
-    EventMethods::Register<SaveLoadData>("ButtonClosePanel", &SaveLoadData::ButtonClosePanel);
     EventMethods::Register<UIgame>("NextLevel", &UIgame::NextLevel);
     EventMethods::Register<UIgame>("ButtonsMenu", &UIgame::ButtonsMenu);
     EventMethods::Register<UIgame>("Button2xCoins", &UIgame::Button2xCoins);

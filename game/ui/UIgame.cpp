@@ -16,6 +16,8 @@
 #include "engine/ui/Text.h"
 #include "game/blocks/BlockControl.h"
 #include "game/construction/Collaborators.h"
+#include "game/construction/AdvertisingApi.h"
+#include "game/construction/MissionApi.h"
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/EditorCamera.h"
 #include "game/foundations/SceneSlot.h"
@@ -24,7 +26,7 @@
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationLabels.h"
 #include "game/menu/LocalizationText.h"
-#include "game/persistence/SaveLoadData.h"
+#include "game/ui/MachineListApi.h"
 
 namespace game {
 
@@ -45,7 +47,7 @@ void SetColorKeepAlpha(Image* img, Color c) {
 }
 }  // namespace
 
-void UIgame::BlockSetting::Reflect(Reflector& r) {
+void EditorScreenApi::BlockSetting::Reflect(Reflector& r) {
     r("ButtonControllCreateBlock", ButtonControllCreateBlock)("btnUse_1", btnUse_1)("btn_id", btn_id)(
         "btnUse_2", btnUse_2)("curEditBlock", curEditBlock)("InputButton", InputButton)("ButtonBool", ButtonBool)(
         "Sliders", Sliders)("TextInput_1", TextInput_1)("iconInput_1", iconInput_1)("TextInput_2", TextInput_2)(
@@ -55,7 +57,7 @@ void UIgame::BlockSetting::Reflect(Reflector& r) {
         "TextSlider_3", TextSlider_3)("TextValueSlider_1", TextValueSlider_1)(
         "TextValueSlider_2", TextValueSlider_2)("TextValueSlider_3", TextValueSlider_3);
 }
-void UIgame::SaveLoadBlocks::Reflect(Reflector& r) {
+void EditorScreenApi::SaveLoadBlocks::Reflect(Reflector& r) {
     r("panelSaveLoad", panelSaveLoad)("CellsSaveContent", CellsSaveContent)("ConfirmationPanel", ConfirmationPanel)(
         "objCell", objCell)("TextConfirmationInfo", TextConfirmationInfo)("InputNameSave", InputNameSave)(
         "TextLoadInfo", TextLoadInfo)("TextYes", TextYes)("TextNameHint", TextNameHint);
@@ -88,6 +90,8 @@ void UIgame::Reflect(Reflector& r) {
 
 void UIgame::Awake() {
     if (!RegisterInSlot(scr, this)) return;
+    // The editor reaches the same instance through the slot of its own view of the screen.
+    EditorScreenApi::scr = this;
     Ref<UIgame> self(this);
     BlockControl::parametersSink = [self](GameObject* block, const NumParametersInput& p) {
         if (UIgame* ui = self.Get()) ui->GetParameters(block, p);
@@ -96,8 +100,13 @@ void UIgame::Awake() {
 
 void UIgame::OnDestroy() {
     if (scr.Get() == this) BlockControl::parametersSink = nullptr;
+    if (EditorScreenApi::scr.Get() == this) EditorScreenApi::scr.Reset();
     ClearSlot(scr, this);
 }
+
+RotationPointerApi* UIgame::GetRotationPointer() const { return rotationPointer.Get(); }
+
+std::string UIgame::BlockName(const std::string& templateName) const { return Localization::BlockName(templateName); }
 
 void UIgame::Start() {
     LoadBlockCell();
@@ -115,7 +124,7 @@ void UIgame::Start() {
     if (Text* caption = blockSetting.TextControlSet.Get()) caption->SetText(Localization::GameText(&Localization::text_machines, "text_control_set"));
     // The saved-machine list: its template cell, then the listing.
     if (GameObject* cells = saveLoadBlocks.CellsSaveContent.Get()) saveLoadBlocks.objCell = cells->transform()->GetChild(0);
-    if (auto* data = GetComponent<SaveLoadData>()) data->StartRoutine(data->LoadAllSave());
+    if (auto* machines = GetComponent<MachineListApi>()) machines->ShowMachineList();
     if (Image* play = buttonPlay.Get(); play && !spriteButtonPlay.empty()) play->SetSprite(spriteButtonPlay[0]);
     ChangeLang();
     StartRoutine(ChecAds(true));

@@ -11,7 +11,7 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/CameraOrbitApi.h"
 
 using namespace engine;
 

@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/CameraOrbitApi.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"

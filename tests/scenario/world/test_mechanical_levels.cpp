@@ -42,7 +42,10 @@ protected:
     }
     // The shop's machine `name`, saved as the player's and loaded through the panel as the player does.
     void LoadShopMachine(const std::string& name) {
-        const auto text = Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/" + name);
+        std::string path = SaveLoadData::kShopMachines;  // appended, not concatenated: a false GCC warning
+        path += '/';
+        path += name;
+        const auto text = Resources::LoadText(path);
         ASSERT_TRUE(text);
         const auto record = SaveArrVehicle::FromJson(*text);
         ASSERT_TRUE(record);
