@@ -1,6 +1,7 @@
 #include "engine/app/EngineSetup.h"
 
 #include "engine/app/App.h"
+#include "engine/app/LoadingScreen.h"
 #include "engine/app/ScriptedRun.h"
 #include "engine/audio/Audio.h"
 #include "engine/physics/PhysicsLayer.h"
@@ -21,6 +22,7 @@ void RegisterEngineLayers() {
     RegisterAudioLayer();
     RegisterUiLayer();
     RegisterScriptedRunLayer();
+    RegisterLoadingScreenLayer();
 }
 
 }  // namespace engine

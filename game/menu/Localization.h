@@ -64,6 +64,9 @@ public:
     static const std::vector<Array>& MenuArrays();
     static const std::vector<Array>& GameArrays();
     static constexpr std::string_view kSetBlockInfoKey = "text_set_block_info";
+
+private:
+    bool TakeSlot();
 };
 
 // Makes the component known to scene and template loading.
