@@ -320,7 +320,7 @@ def scene():
         mesh = {"type": "MeshFilter", "mesh": "box", "size": size}
         backdrop.append({"name": f"Part_{i}", "transform": {"position": pos},
                          "components": [mesh, {"type": "MeshRenderer", "material": mat}]})
-    machine = {"name": "Backdrop", "transform": {"position": [0, 0, 0], "euler": [0, 30, 0]},
+    machine = {"name": "Backdrop", "transform": {"position": [-5.4, 0, 4], "euler": [0, 30, 0]},
                "components": [{"type": "Animator", "defaultState": "Turn", "states": [
                    {"name": "Turn", "loop": True, "tracks": [{"path": "", "property": "rotation", "keys": [
                        {"time": 0, "value": [0, 0, 0, 0]}, {"time": 40, "value": [0, 360, 0, 0]}]}]}]}],
@@ -340,7 +340,7 @@ def scene():
          "components": [{"type": "Light", "color": [1, 0.96, 0.88, 1], "intensity": 1.05, "shadows": 2}]},
         {"name": "PostProcessing", "components": [{"type": "PostProcessVolume"}]},
         {"name": "Ground", "transform": {"position": [0, -0.5, 0]},
-         "components": [{"type": "MeshFilter", "mesh": "box", "size": [80, 1, 80]},
+         "components": [{"type": "MeshFilter", "mesh": "box", "size": [800, 1, 800]},
                         {"type": "MeshRenderer", "material": "Grass"}]},
         machine,
         canvas(),
