@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include "engine/app/App.h"
+#include "engine/app/StateDump.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
@@ -13,6 +14,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/PostProcessVolume.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/TextMesh.h"
 #include "engine/resources/Resources.h"
 #include "engine/physics/Collider.h"
@@ -63,9 +65,22 @@ void RegisterRenderLayer() {
         Renderer& r = Renderer::Get();
         // The window opened its GL context before the layers started.
         if (!app.headless() && SDL_GL_GetCurrentContext()) r.StartGL();
+        // What the screen cameras drew at: the size asked for, and (with a GPU) the picture read back.
+        StateDump::AddSection("render", [] {
+            Renderer& rr = Renderer::Get();
+            Json j;
+            j["quality"] = QualitySettings::GetQualityLevel();
+            j["scene"] = {rr.sceneWidthLastFrame, rr.sceneHeightLastFrame};
+            if (rr.usingGL()) {
+                const PixelImage img = rr.ReadScenePixels();
+                j["sceneReadBack"] = {img.width, img.height};
+            }
+            return j;
+        });
         return true;
     };
     layer.shutdown = [](App&) {
+        StateDump::RemoveSection("render");
         Renderer::Get().StopGL();
         Material::ClearCache();
         Texture::ClearCache();

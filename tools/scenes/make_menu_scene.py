@@ -18,6 +18,8 @@ GOLD = [0.95, 0.72, 0.2, 1]
 BLUE = [0.2, 0.42, 0.72, 1]
 CELL = [0.14, 0.16, 0.21, 0.92]
 ROOT = "@Canvas"
+LIST_Y = 10                          # the snapping lists sit this far above the middle
+PANEL_TO_BOTTOM = 50 - (H // 2 + LIST_Y - 310)  # a list panel's child 50 above the screen's bottom
 
 
 def rect(amin, amax, pivot, size, pos):
@@ -140,8 +142,8 @@ def mech_cell(i):
     ])
 
 
-def price_button(name, method, color, active=True):
-    return button(name, at([0.5, 0], [420, 130], [0, 50], [0.5, 0]), color, method, children=[
+def price_button(name, method, color, active=True, y=50):
+    return button(name, at([0.5, 0], [420, 130], [0, y], [0.5, 0]), color, method, children=[
         label("Price", at([0.5, 0.5], [240, 110], [-40, 0]), "100", 58, INK, 5, True),
         obj("Coin", [at([0.5, 0.5], [80, 80], [120, 0]), image(WHITE, "Sprites/UI/Coin", raycast=False)]),
     ], active=active)
@@ -164,7 +166,7 @@ def settings_panel():
                            "minValue": 0, "maxValue": 1, "value": 0}], [
             obj("Track", [fill(), image([1, 1, 1, 0.18])]),
             obj("Fill", [fill(), image([0.95, 0.72, 0.2, 0.9], raycast=False)]),
-            obj("Handle", [at([0, 0.5], [44, 64], [0, 0]), image([1, 1, 1, 1], "Sprites/UI/StickKnob", raycast=False)]),
+            obj("Handle", [at([0, 0.5], [64, 64], [0, 0]), image([1, 1, 1, 1], "Sprites/UI/StickKnob", raycast=False)]),
         ])
 
     rows.append(heading("TextAudio", -30))                       # setting_text 0
@@ -244,12 +246,14 @@ def canvas():
     play = button("ButtonPlay", at([0.5, 0], [460, 130], [0, 50], [0.5, 0]), GREEN, "StartGame", children=[
         label("Label", fill(8), "", 60, WHITE, 4, True),
     ])
-    choose = button("ButtonChoosePurchase", at([0.5, 0], [460, 130], [0, 50], [0.5, 0]), GOLD, "AddFreeCoins", children=[
+    # The action buttons of the shop panels sit where the play button is: their panels end 240 above the bottom.
+    choose = button("ButtonChoosePurchase", at([0.5, 0], [460, 130], [0, PANEL_TO_BOTTOM], [0.5, 0]), GOLD, "AddFreeCoins", children=[
         label("Label", fill(8), "", 52, INK, 4, True),
     ])
-    owned = label("TextOwned", at([0.5, 0], [460, 130], [0, 50], [0.5, 0]), "", 50, [0.7, 0.95, 0.7, 1], 4, True)
+    owned = label("TextOwned", at([0.5, 0], [700, 130], [0, PANEL_TO_BOTTOM], [0.5, 0]), "", 50, [0.7, 0.95, 0.7, 1], 4, True)
     shop.setdefault("children", []).append(choose)
-    mechs.setdefault("children", []).extend([owned, price_button("ButtonPurchaseMec", "ButtonBuyMechanism", GOLD)])
+    mechs.setdefault("children", []).extend(
+        [owned, price_button("ButtonPurchaseMec", "ButtonBuyMechanism", GOLD, y=PANEL_TO_BOTTOM)])
     return obj("Canvas", [fill(), {"type": "Canvas", "uiScaleMode": 1, "referenceResolution": [W, H],
                                    "matchWidthOrHeight": 0.5}], [
         top, modes, levels, shop, mechs, settings_panel(), play,

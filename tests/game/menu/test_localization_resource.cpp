@@ -16,6 +16,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
 #include "game/menu/Localization.h"
+#include "game/menu/Menu.h"
 #include "game/menu/LocalizationText.h"
 
 using game::Localization;
@@ -45,6 +46,7 @@ std::vector<std::string> AllKeys() {
         for (const auto& a : *arrays)
             for (auto k : a.keys) keys.emplace_back(k);
     keys.emplace_back(Localization::kSetBlockInfoKey);
+    for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
     return keys;
 }
 
