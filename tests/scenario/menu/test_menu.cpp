@@ -3,12 +3,18 @@
 // into the game.
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/LocalTime.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Png.h"
 #include "engine/ui/Animator.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/PlayerPrefsSafe.h"
@@ -297,4 +303,49 @@ TEST(MenuHelpers, SnapPositionsAndTimes) {
     EXPECT_EQ(Menu::FormatTime(75), "01:15");
     EXPECT_EQ(Menu::FormatTime(3725), "02:05");
     EXPECT_EQ(Menu::FormatTime(3599), "59:59");
+}
+
+TEST_F(Menus, ALevelWithABestTimeShowsItsPictureFromTheFirstBuild) {
+    // A 90 x 60 picture where the level preview is kept.
+    Start("", [] {
+        SetTime(0, 50);
+        const std::string dir = Menu::GetScreen("");
+        std::filesystem::create_directories(dir);
+        std::vector<uint8_t> px(90 * 60 * 4, 200);
+        const std::vector<uint8_t> png = Png::Encode(px, 90, 60);
+        std::ofstream(Menu::GetScreen("0"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    });
+    auto picture = [&] {
+        return menu()->levelCells().at(0)->transform()->GetChild(0)->gameObject()->GetComponent<Image>();
+    };
+    ASSERT_NE(picture()->sprite(), nullptr);
+    EXPECT_EQ(picture()->sprite()->width, 90);
+    EXPECT_EQ(picture()->sprite()->pixelsPerUnit, 1000.0f);
+    EXPECT_EQ(picture()->rectTransform()->sizeDelta(), Vec2(740, 490));
+    EXPECT_FALSE(menu()->levelCells().at(0)->transform()->GetChild(1)->gameObject()->activeSelf()) << "no icon";
+    // A rebuild (a language change) keeps the picture it has.
+    const auto shown = picture()->sprite();
+    menu()->ChangeLang();
+    EXPECT_EQ(picture()->sprite(), shown);
+}
+
+TEST_F(Menus, EveryLabelIsFilledInEveryLanguage) {
+    Start();
+    for (int lang = 0; lang < 5; ++lang) {
+        SCOPED_TRACE(lang);
+        PlayerPrefs::SetInt("gameLang", lang);
+        Start(dataDir);
+        const Menu::Lang& l = menu()->lang;
+        std::vector<Ref<Text>> labels = {l.textBtnPlay, menu()->panelChangeLangTextLang};
+        for (auto* list : {&l.info_pnl_game, &l.setting_text, &l.shop_text, &l.extra_text})
+            labels.insert(labels.end(), list->begin(), list->end());
+        EXPECT_EQ(labels.size(), 2u + 4 + 8 + 2 + Menu::kExtraKeys().size());
+        for (const Ref<Text>& t : labels) {
+            ASSERT_TRUE(t) << "a label reference of the scene is broken";
+            EXPECT_FALSE(t->text.empty()) << t->gameObject()->name;
+            EXPECT_EQ(t->text.find("No Text"), std::string::npos) << t->text;
+        }
+        EXPECT_EQ(menu()->DropdownQuality->options.size(), 3u);
+    }
 }
