@@ -1,6 +1,7 @@
 #include "game/menu/Menu.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/audio/AudioSource.h"

@@ -145,7 +145,7 @@ def mech_cell(i):
 def price_button(name, method, color, active=True, y=50):
     return button(name, at([0.5, 0], [420, 130], [0, y], [0.5, 0]), color, method, children=[
         label("Price", at([0.5, 0.5], [240, 110], [-40, 0]), "100", 58, INK, 5, True),
-        obj("Coin", [at([0.5, 0.5], [80, 80], [120, 0]), image(WHITE, "Sprites/UI/Coin", raycast=False)]),
+        obj("Coin", [at([0.5, 0.5], [80, 80], [140, 0]), image(WHITE, "Sprites/UI/Coin", raycast=False)]),
     ], active=active)
 
 
@@ -316,13 +316,14 @@ def menu_component():
 
 def scene():
     backdrop = []
-    # A small yard of blocks on the grass under the sky, turning slowly behind the menu.
-    blocks = [([0, 0.5, 0], [2, 1, 1], "Wood"), ([0, 1.5, -0.25], [1, 1, 1], "Blue"), ([-1.3, 0.4, 0.6], [0.8, 0.8, 0.3], "DarkSteel"),
-              ([1.3, 0.4, 0.6], [0.8, 0.8, 0.3], "DarkSteel"), ([-1.3, 0.4, -0.6], [0.8, 0.8, 0.3], "DarkSteel"),
-              ([1.3, 0.4, -0.6], [0.8, 0.8, 0.3], "DarkSteel")]
-    for i, (pos, size, mat) in enumerate(blocks):
-        mesh = {"type": "MeshFilter", "mesh": "box", "size": size}
-        backdrop.append({"name": f"Part_{i}", "transform": {"position": pos},
+    # A small machine of blocks on the grass under the sky, turning slowly beside the menu's cards.
+    blocks = [([0, 0.6, 0], [2, 0.6, 1.2], "Wood", "box", [0, 0, 0]), ([-0.3, 1.3, 0], [0.8, 0.8, 0.8], "Blue", "box", [0, 0, 0])]
+    for x in (-0.85, 0.85):
+        for z in (-0.75, 0.75):
+            blocks.append(([x, 0.4, z], [0.8, 0.3, 0.8], "DarkSteel", "cylinder", [90, 0, 0]))
+    for i, (pos, size, mat, shape, euler) in enumerate(blocks):
+        mesh = {"type": "MeshFilter", "mesh": shape, "size": size}
+        backdrop.append({"name": f"Part_{i}", "transform": {"position": pos, "euler": euler},
                          "components": [mesh, {"type": "MeshRenderer", "material": mat}]})
     machine = {"name": "Backdrop", "transform": {"position": [-5.4, 0, 4], "euler": [0, 30, 0]},
                "components": [{"type": "Animator", "defaultState": "Turn", "states": [
