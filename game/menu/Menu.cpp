@@ -132,6 +132,11 @@ void Menu::Update() {
         if (engine::Text* t = textCoins.Get()) t->SetText(std::to_string(static_cast<int>(curCoins)));
     }
     TimerFreeCoins();
+    // The phone's back button (Escape on a keyboard) closes the language panel, then goes back to the modes.
+    if (engine::Input::GetKeyDown(engine::KeyCode::Escape)) {
+        if (PanelChangeLang && PanelChangeLang->activeSelf()) ButtonCloseLangPanel();
+        else if (!PanelGameMode || !PanelGameMode->activeSelf()) ButtonBack();
+    }
     if (kDebugKeys && engine::Input::GetKeyDown(engine::KeyCode::Q)) {
         SetCoin(GetCoin() + kDebugCoins);
         Play(sndAddMoney);

@@ -292,6 +292,21 @@ TEST_F(Menus, PanelsOpenAloneAndBackReturnsToTheModes) {
     EXPECT_TRUE(Shown("Canvas/PanelGameMode"));
     EXPECT_TRUE(Shown("Canvas/ButtonPlay"));
     EXPECT_FALSE(Shown("Canvas/PanelShop"));
+    // The phone's back button closes the first start's language panel first, then leaves the level list.
+    OpenLevels();
+    auto back = [&] {
+        Input::InjectKey(KeyCode::Escape, true);
+        Frames(1);
+        Input::InjectKey(KeyCode::Escape, false);
+        Frames(1);
+    };
+    ASSERT_TRUE(Shown("Canvas/PanelChangeLang"));
+    back();
+    EXPECT_FALSE(Shown("Canvas/PanelChangeLang"));
+    EXPECT_TRUE(Shown("Canvas/PanelChangeLevel"));
+    back();
+    EXPECT_TRUE(Shown("Canvas/PanelGameMode"));
+    EXPECT_FALSE(Shown("Canvas/PanelChangeLevel"));
     EXPECT_EQ(TextAt("Canvas/TextVersion")->text.rfind("v. ", 0), 0u);
     EXPECT_EQ(TextAt("Canvas/TextVersion")->text.substr(TextAt("Canvas/TextVersion")->text.size() - 2), ".0");
 }
