@@ -157,6 +157,8 @@ TEST_F(MenuE2E, LanguagePanelShopUnlockGameAndJapanese) {
     // The panel dims the menu: the frame before the click is darker at the sides than the menu alone.
     const uint8_t* side = shot->PixelFromBottom(Px(200), Px(540));
     EXPECT_LT(side[0] + side[1] + side[2], 3 * 160);
+    const uint8_t* ok = shot->PixelFromBottom(Px(kLangOk.x - 100), Px(kLangOk.y));
+    EXPECT_GT(ok[1], ok[0] + 60) << "the panel's green OK button is on the screen";
 
     // Coins from the store; and the low quality from here on, which the software renderer draws fastest.
     WithPrefs([] {
