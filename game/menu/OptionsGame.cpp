@@ -59,6 +59,8 @@ void OptionsGame::Awake() {
 void OptionsGame::OnDestroy() {
     if (sceneLoaded_) engine::SceneManager::RemoveSceneLoaded(sceneLoaded_);
     sceneLoaded_ = 0;
+    // The renderer outlives the app's run (tests start several in one process): it gets its own size back.
+    if (optionsGame.Get() == this) engine::Renderer::Get().SetRenderResolution(0, 0);
     ClearSlot(optionsGame, this);
 }
 
