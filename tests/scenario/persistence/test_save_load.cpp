@@ -31,7 +31,7 @@
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/foundations/PrefKeys.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/persistence/SaveLoadData.h"
 #include "tests/scenario/construction/MapFixture.h"

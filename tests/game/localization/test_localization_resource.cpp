@@ -15,8 +15,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/menu/Menu.h"
+#include "game/localization/LocalizationText.h"
 
 using game::Localization;
 using game::LocalizationText;
@@ -47,6 +48,7 @@ std::vector<std::string> AllKeys() {
     keys.emplace_back(Localization::kSetBlockInfoKey);
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
+    for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
     return keys;
 }
 
