@@ -98,7 +98,7 @@ TEST_F(Campaign, Level1ThroughEveryGate) {
 
 // Both pieces of ore pushed along the chute into the cart bay.
 TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
-    PlayTwice({3, "Motor_wheel_half", {{0, 6}, {0, 12}, {0, 31}}, 60});
+    PlayTwice({3, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 12}, {0, 31}}, 60});
 }
 
 // Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
