@@ -75,7 +75,7 @@ protected:
         EXPECT_EQ(mission()->GetBeamCountCur(), 0);
         PressPlay();
         Seconds(3.0f);  // a late start
-        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish";
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish " << CorePos().x << "," << CorePos().z << " " << mission()->GetBeamCountCur();
         const float second = building()->GetTimeLevel();
         EXPECT_GT(second, first);
         EXPECT_EQ(Completions(run.level), 2);
@@ -94,6 +94,11 @@ TEST_F(Campaign, Level0DriveToTheFlag) {
 // Three gates on the winding road.
 TEST_F(Campaign, Level1ThroughEveryGate) {
     PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
+}
+
+// Straight down the road through both plank walls; the stone walls and towers beside them stand.
+TEST_F(Campaign, Level2RamTheWoodenWalls) {
+    PlayTwice({2, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 48}}, 60});
 }
 
 // Both pieces of ore pushed along the chute into the cart bay.
