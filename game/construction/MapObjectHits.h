@@ -15,6 +15,10 @@ struct MapObjectHits {
     // `damage` points from a bolt, a blade or fire. True when `target` took them.
     static inline std::function<bool(engine::GameObject*, int)> damage;
 
+    // A fire on `target` burnt out: soldiers take 2, birds fall, walls break. True when `target` is one of them.
+    static inline std::function<bool(engine::GameObject*)> burnOut;
+
+    static bool BurnOut(engine::GameObject* target) { return target && burnOut && burnOut(target); }
     static bool Explode(engine::GameObject* target) { return target && explosion && explosion(target); }
     static bool Damage(engine::GameObject* target, int points) { return target && damage && damage(target, points); }
 };
