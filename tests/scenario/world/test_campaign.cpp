@@ -106,6 +106,11 @@ TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
     PlayTwice({3, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 12}, {0, 31}}, 60});
 }
 
+// Straight down the road over the three crossbowmen that hold it.
+TEST_F(Campaign, Level7RunDownTheCrossbowmen) {
+    PlayTwice({7, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 44}}, 60});
+}
+
 // Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
 TEST_F(Campaign, Level5UpTheHill) {
     PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
