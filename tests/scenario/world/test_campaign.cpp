@@ -101,6 +101,11 @@ TEST_F(Campaign, Level2RamTheWoodenWalls) {
     PlayTwice({2, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 48}}, 60});
 }
 
+// Into the barrel on the road, which sets off the line of barrels standing off to the side, one after another.
+TEST_F(Campaign, Level4SetOffTheBarrels) {
+    PlayTwice({4, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 44}}, 60});
+}
+
 // Both pieces of ore pushed along the chute into the cart bay.
 TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
     PlayTwice({3, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 12}, {0, 31}}, 60});
