@@ -2,6 +2,7 @@
 // core block: when they first attack, what they aim at, how they fall, and walking at any frame rate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -13,6 +14,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "game/construction/Bomb.h"
 #include "game/construction/MapObjectHits.h"
 #include "game/world/Enemies.h"
 #include "game/world/MissionChecker.h"
@@ -151,4 +154,44 @@ TEST_F(Enemies, ASoldierWalksTheSameDistanceAtThirtyAndAtAHundredAndTwentyFrames
     ASSERT_EQ(walked.size(), 2u);
     EXPECT_GT(walked[0], 5.0f) << "it walked";
     EXPECT_NEAR(walked[1], walked[0], walked[0] * 0.05f);
+}
+
+TEST_F(Enemies, ContactDamageKeepsTheFractionAndWaitsASecondAndABomberDiesByItsOwnBomb) {
+    WithLevels({{"Level_953", LevelOf(9, {{"Ground_tile", 0, 0}, {"Soldier_sword", 0, 12}, {"Soldier_bomb", 6, 12}},
+                                      ",\"useMission\":[true,true],\"idMissionPointer\":[1,1],\"AiMove\":[true,true]")}});
+    StartMap("campaign", 953);
+    Frames(2);
+    auto* soldier = LevelObject("Soldier_sword")->GetComponent<InfantryAI>();
+    auto* bomber = LevelObject("Soldier_bomb")->GetComponent<InfantryAI>();
+    ASSERT_TRUE(soldier && bomber && bomber->bomb());
+    soldier->strength = 5;
+    soldier->Default();
+    PressPlay();
+    ASSERT_EQ(soldier->strengthTemp, 5);
+    engine::Collision hit;
+    hit.impulse = Vec3(0, 2.5f, 0);
+    soldier->OnCollisionEnter(hit);
+    soldier->OnCollisionEnter(hit);  // within the second: no damage
+    Frames(1);
+    EXPECT_EQ(soldier->strengthTemp, 3);
+    EXPECT_NEAR(soldier->damageTaken, 0.5f, 1e-4f);
+    Seconds(1.1f);
+    hit.impulse = Vec3(0, 0.9f, 0);  // too light to count
+    soldier->OnCollisionEnter(hit);
+    EXPECT_NEAR(soldier->damageTaken, 0.5f, 1e-4f);
+    EXPECT_EQ(Count(), 0);
+
+    // A bomber that holds its place goes off once the core is within twice its reach and its timer ran out.
+    bomber->distAttack = 8;
+    Seconds(std::max(bomber->fireRate, 3.0f) + 3.5f);
+    EXPECT_TRUE(bomber->dest);
+    EXPECT_TRUE(bomber->bomb()->GetExploded());
+    EXPECT_EQ(Count(), 1) << "the bomber counts; its bomb alone does not";
+
+    PressSpace();
+    Frames(2);
+    EXPECT_FALSE(bomber->dest);
+    EXPECT_FALSE(bomber->bomb()->GetExploded());
+    EXPECT_EQ(soldier->strengthTemp, 5);
+    EXPECT_EQ(soldier->damageTaken, 0.0f);
 }
