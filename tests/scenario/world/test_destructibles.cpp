@@ -71,6 +71,9 @@ TEST_F(Destructibles, AWallBreaksAboveItsStrengthOnceAndStandsAgainAfterTheReset
     GameObject* fragments = beam->fragments.Get();
     ASSERT_NE(fragments, nullptr);
     EXPECT_FALSE(fragments->activeSelf());
+    ASSERT_EQ(beam->objects.size(), 1u);
+    GameObject* model = beam->objects[0].Get();
+    ASSERT_NE(model, nullptr);
     const int shown = ShownRenderers(wall);
     PressPlay();
 
@@ -83,6 +86,7 @@ TEST_F(Destructibles, AWallBreaksAboveItsStrengthOnceAndStandsAgainAfterTheReset
     Seconds(0.1f);
     ASSERT_TRUE(beam->IsBroken());
     EXPECT_TRUE(fragments->activeSelf());
+    EXPECT_FALSE(model->activeSelf());
     EXPECT_FALSE(wall->GetComponent<engine::Collider>()->enabled());
     EXPECT_EQ(Count(), 1);
     beam->DestroyBeam();  // an explosion in the same moment
@@ -112,6 +116,7 @@ TEST_F(Destructibles, AWallBreaksAboveItsStrengthOnceAndStandsAgainAfterTheReset
         EXPECT_FALSE(b->fragments->activeSelf());
     }
     EXPECT_EQ(ShownRenderers(wall), shown);
+    EXPECT_TRUE(model->activeSelf());
     for (int i = 0; i < fragments->transform()->childCount(); ++i)
         EXPECT_NEAR(engine::Magnitude(fragments->transform()->GetChild(i)->localPosition() - beam->statrPosFragments),
                     0.0f, 1e-4f);
