@@ -13,7 +13,10 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/PlayerPrefsSafe.h"
+#include "game/blocks/BlockControl.h"
 #include "game/foundations/PrefKeys.h"
+#include "game/input/ButtonControl.h"
+#include "game/input/ButtonInput.h"
 #include "tests/scenario/world/LevelFixture.h"
 
 using namespace game;
@@ -119,4 +122,34 @@ TEST_F(Campaign, Level7RunDownTheCrossbowmen) {
 // Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
 TEST_F(Campaign, Level5UpTheHill) {
     PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
+}
+
+// The ditch stops the car; a cannon on its cabin brings the tower beyond it down with its one shot of the play.
+TEST_F(Campaign, Level6ShellTheTowerAcrossTheDitch) {
+    StartMap("campaign", 6);
+    Frames(2);
+    ASSERT_NE(mission(), nullptr);
+    ASSERT_TRUE(BuildCar("Motor_wheel_half"));
+    const engine::Vec3 top = CorePos() + engine::Vec3(0, 0.49f, 0);
+    LookFrom(top + engine::Vec3(0, 6, -3), top);
+    ConnectionPoints* placed = PlaceBlock("Cannon", top);
+    ASSERT_NE(placed, nullptr);
+    auto* cannon = placed->GetComponent<BlockControl>();
+    ASSERT_NE(cannon, nullptr);
+    {
+        NumParametersInput p = cannon->DescribeSettings();
+        p.ButtonInput_1 = ToInt(TypeControl::btnUse_1);
+        cannon->SetSettingBlock(p);
+    }
+    PressPlay();
+    Drive(Turned({{-2, 4}, {0, 8}, {0, 40}}), 5.0f);
+    Seconds(2.0f);  // rolled to a stop at the ditch
+    ButtonInput* fire = ButtonControl::scr->ButtonUse[ToInt(TypeControl::btnUse_1) - 1].Get();
+    ASSERT_NE(fire, nullptr);
+    fire->OnPointerDown();
+    Seconds(0.3f);
+    fire->OnPointerUp();
+    Seconds(3.0f);
+    EXPECT_TRUE(ResultsShown()) << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount() << ", the car at "
+                                << CorePos().x << ", " << CorePos().z;
 }
