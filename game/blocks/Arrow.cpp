@@ -8,6 +8,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
+#include "game/construction/MapObjectHits.h"
 #include "game/construction/Bomb.h"
 #include "game/construction/ConnectionPoints.h"
 
@@ -65,8 +66,9 @@ void Arrow::FixedUpdate() {
     if (block) {
         t->SetParent(first->transform(), true);
         block->DamageBlock(1);
+    } else if (MapObjectHits::Damage(body ? body->gameObject() : first->gameObject(), 1)) {
+        t->SetParent(first->transform(), true);  // a soldier or bird; anything else just holds the bolt
     }
-    // Soldiers and birds take their hit here once they exist; anything else just holds the bolt.
 }
 
 }  // namespace game

@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/resources/Resources.h"
+#include "game/construction/MapObjectHits.h"
 #include "game/construction/Bomb.h"
 #include "game/construction/Burning.h"
 #include "game/construction/ConnectionPoints.h"
@@ -273,9 +274,11 @@ void WeaponryControl::Explosion() {
     const Vec3 centre = transform()->position();
     for (Collider* c : Physics::OverlapSphere(centre, kExplosionRadius)) {
         if (!c) continue;
-        // A grenade also brings down walls once they exist, and sets off bombs.
-        if (grenade)
+        // A grenade also brings down walls and enemies, and sets off bombs.
+        if (grenade) {
             if (auto* bomb = c->gameObject()->GetComponent<Bomb>()) bomb->SetExpl(true);
+            MapObjectHits::Explode(c->gameObject());
+        }
         if (Rigidbody* body = c->attachedRigidbody())
             body->AddExplosionForce(factor * 5.0f, centre, grenade ? 5.0f : 3.0f, grenade ? 0.6f : 2.0f,
                                     ForceMode::Impulse);

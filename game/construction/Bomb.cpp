@@ -10,6 +10,7 @@
 #include "game/construction/Building.h"
 #include "game/construction/Burning.h"
 #include "game/construction/ConnectionPoints.h"
+#include "game/construction/MapObjectHits.h"
 #include "game/construction/ObjectiveReport.h"
 #include "game/construction/Renderers.h"
 #include "game/construction/EditorScreenApi.h"
@@ -78,7 +79,7 @@ void Bomb::ExplosionBomb() {
 
     for (Collider* c : Physics::OverlapSphere(centre, static_cast<float>(radiusForce))) {
         if (!c || c->gameObject() == gameObject()) continue;
-        // Walls that break apart join here with the destructible map objects.
+        MapObjectHits::Explode(c->gameObject());
         if (Bomb* other = OnColliderOrBody<Bomb>(c); other && other != this) other->SetExpl(true);
         if (Rigidbody* body = c->attachedRigidbody()) {
             if (auto* burning = body->gameObject()->GetComponent<Burning>()) burning->StartFire();

@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "game/construction/Building.h"
 #include "game/construction/ConnectionPoints.h"
+#include "game/construction/MapObjectHits.h"
 #include "game/construction/ObjectiveReport.h"
 
 namespace game {
@@ -46,7 +47,13 @@ void Burning::BurnOut() {
         ShowFlames(false);
         return;
     }
-    // Soldiers, walls and birds take their own damage here once they exist; anything else burns away.
+    // Soldiers and birds take their own damage, walls break; anything else burns away.
+    if (MapObjectHits::BurnOut(gameObject())) {
+        fire = false;
+        fireEmmision = 0;
+        ShowFlames(false);
+        return;
+    }
     fire = false;
     fireEmmision = 0;
     ShowFlames(false);

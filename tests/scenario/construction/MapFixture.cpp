@@ -26,6 +26,7 @@ void MapScene::StartMap(const std::string& mode, int level, const std::string& l
     }
     AppOptions o;
     o.headless = true;
+    o.frameDt = frameDt;
     o.scene = "Map";
     o.mode = mode;
     o.level = level;

@@ -19,6 +19,7 @@ protected:
     void StartMap(const std::string& mode, int level = -1, const std::string& lang = "");
     void StartMap(const std::string& mode, const std::string& lang) { StartMap(mode, -1, lang); }
     void TearDown() override;
+    float frameDt = 1.0f / 60.0f;  // the headless frame length of the next StartMap
 
     void Frames(int n = 1);
     void Seconds(float s);  // frames until at least s seconds of game time passed

@@ -13,7 +13,10 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/PlayerPrefsSafe.h"
+#include "game/blocks/BlockControl.h"
 #include "game/foundations/PrefKeys.h"
+#include "game/input/ButtonControl.h"
+#include "game/input/ButtonInput.h"
 #include "tests/scenario/world/LevelFixture.h"
 
 using namespace game;
@@ -75,7 +78,7 @@ protected:
         EXPECT_EQ(mission()->GetBeamCountCur(), 0);
         PressPlay();
         Seconds(3.0f);  // a late start
-        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish";
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish " << CorePos().x << "," << CorePos().z << " " << mission()->GetBeamCountCur();
         const float second = building()->GetTimeLevel();
         EXPECT_GT(second, first);
         EXPECT_EQ(Completions(run.level), 2);
@@ -96,12 +99,57 @@ TEST_F(Campaign, Level1ThroughEveryGate) {
     PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
 }
 
+// Straight down the road through both plank walls; the stone walls and towers beside them stand.
+TEST_F(Campaign, Level2RamTheWoodenWalls) {
+    PlayTwice({2, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 48}}, 60});
+}
+
+// Into the barrel on the road, which sets off the line of barrels standing off to the side, one after another.
+TEST_F(Campaign, Level4SetOffTheBarrels) {
+    PlayTwice({4, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 44}}, 60});
+}
+
 // Both pieces of ore pushed along the chute into the cart bay.
 TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
-    PlayTwice({3, "Motor_wheel_half", {{0, 6}, {0, 12}, {0, 31}}, 60});
+    PlayTwice({3, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 12}, {0, 31}}, 60});
+}
+
+// Straight down the road over the three crossbowmen that hold it.
+TEST_F(Campaign, Level7RunDownTheCrossbowmen) {
+    PlayTwice({7, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 44}}, 60});
 }
 
 // Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
 TEST_F(Campaign, Level5UpTheHill) {
     PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
+}
+
+// The ditch stops the car; a cannon on its cabin brings the tower beyond it down with its one shot of the play.
+TEST_F(Campaign, Level6ShellTheTowerAcrossTheDitch) {
+    StartMap("campaign", 6);
+    Frames(2);
+    ASSERT_NE(mission(), nullptr);
+    ASSERT_TRUE(BuildCar("Motor_wheel_half"));
+    const engine::Vec3 top = CorePos() + engine::Vec3(0, 0.49f, 0);
+    LookFrom(top + engine::Vec3(0, 6, -3), top);
+    ConnectionPoints* placed = PlaceBlock("Cannon", top);
+    ASSERT_NE(placed, nullptr);
+    auto* cannon = placed->GetComponent<BlockControl>();
+    ASSERT_NE(cannon, nullptr);
+    {
+        NumParametersInput p = cannon->DescribeSettings();
+        p.ButtonInput_1 = ToInt(TypeControl::btnUse_1);
+        cannon->SetSettingBlock(p);
+    }
+    PressPlay();
+    Drive(Turned({{-2, 4}, {0, 8}, {0, 40}}), 5.0f);
+    Seconds(2.0f);  // rolled to a stop at the ditch
+    ButtonInput* fire = ButtonControl::scr->ButtonUse[ToInt(TypeControl::btnUse_1) - 1].Get();
+    ASSERT_NE(fire, nullptr);
+    fire->OnPointerDown();
+    Seconds(0.3f);
+    fire->OnPointerUp();
+    Seconds(3.0f);
+    EXPECT_TRUE(ResultsShown()) << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount() << ", the car at "
+                                << CorePos().x << ", " << CorePos().z;
 }

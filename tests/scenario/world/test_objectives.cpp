@@ -384,15 +384,18 @@ TEST_F(World, TheNextLevelIsOfferedAfterAPauseButNotAfterTheLast) {
     EXPECT_EQ(mission()->dataSaveObj.nameObj, Names());
     EXPECT_EQ(mission()->GetBeamCount(), 3) << "level 1's three gates";
 
-    // Level 5 has no level after it (yet): no next button, and the index stays.
+    // The last level has no level after it: no next button, and the index stays.
+    int last = -1;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(RIGSMITH_RESOURCES_DIR) + "/Levels"))
+        if (entry.path().extension() == ".json") ++last;
     TearDown();
-    StartMap("campaign", 5);
+    StartMap("campaign", last);
     Frames(2);
     Complete(20);
     Seconds(5.1f);
     EXPECT_FALSE(ui()->ButtonNextLevel->activeSelf());
     ui()->NextLevel();
-    EXPECT_EQ(PlayerPrefsSafe::GetInt(std::string(keys::mission)), 5);
+    EXPECT_EQ(PlayerPrefsSafe::GetInt(std::string(keys::mission)), last);
 }
 
 TEST_F(World, PauseAndTrainingPanels) {
