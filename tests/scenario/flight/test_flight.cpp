@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,7 @@
 #include "game/construction/CameraOrbitApi.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
+#include "game/persistence/MachineFile.h"
 #include "game/persistence/SaveLoadData.h"
 #include "tests/scenario/construction/MapFixture.h"
 
@@ -72,7 +73,7 @@ protected:
         Seconds(0.6f);  // the positions are recorded and the machine released
         ASSERT_TRUE(building()->GetPlayGame());
     }
-    void BuildRotorcraft(bool scout);
+    void BuildRotorcraft();
     void FlyCourse();
     void Stop() {
         PressSpace();
@@ -249,9 +250,9 @@ TEST_F(FreeBlocks, PropellerPushDependsOnHowItIsTurnedNotWhereItIs) {
 }
 
 // Cabin with four arms; a balloon on each arm keeps it upright and carries most of its weight, a rotor on top
-// makes up the rest, one rotor pulls forward and one back. The scout has longer ropes and a rotor out to each
-// side as well.
-void Flight::BuildRotorcraft(bool scout) {
+// makes up the rest, one rotor pulls forward and one back. The shop's M_5 was saved from this machine; its
+// balloon scout M_6 is the same with 2 m ropes and a rotor out to each side as well.
+void Flight::BuildRotorcraft() {
     const Vec3 c = CorePos();
     const Vec3 sides[] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
     for (const Vec3& s : sides) ASSERT_NE(Place("Small_wooden_block", c + s * 0.49f, s), nullptr);
@@ -261,16 +262,16 @@ void Flight::BuildRotorcraft(bool scout) {
     for (const Vec3& s : sides) {
         FlyingControl* b = Fly(Place("Balloon", c + s + kUp * 0.49f, kUp));
         ASSERT_NE(b, nullptr);
-        Configure(b, TypeControl::None, 1.5f, false, scout ? 2.0f : 1.0f);
+        Configure(b, TypeControl::None, 1.5f, false, 1);
     }
     const TypeControl push[] = {TypeControl::btnLeft, TypeControl::btnRight, TypeControl::btnForward,
                                 TypeControl::btnBack};
-    for (int i = scout ? 0 : 2; i < 4; ++i) {
+    for (int i = 2; i < 4; ++i) {
         FlyingControl* r = Fly(Place("Rotor", c + sides[i] * 1.49f, sides[i]));
         ASSERT_NE(r, nullptr);
         Configure(r, push[i], 0.3f);
     }
-    ASSERT_EQ(building()->listBlocks.size(), scout ? 14u : 12u);
+    ASSERT_EQ(building()->listBlocks.size(), 12u);
 }
 
 // Flown as a player would: lift held while below the wanted climb rate, forward or back (and left or right)
@@ -328,16 +329,32 @@ void Flight::FlyCourse() {
 
 TEST_F(Flight, ScriptedRotorcraftTakesOffClimbsFliesAndLandsUpright) {
     StartSandbox();
-    BuildRotorcraft(false);
-    if (const char* out = std::getenv("RIGSMITH_EXPORT_M5"))
-        SaveLoadData::SaveArrData(building()->GetComponent<SaveLoadData>()->BuildRecord(), out);
+    BuildRotorcraft();
     FlyCourse();
 }
 
-TEST_F(Flight, ScriptedScoutTakesOffClimbsFliesAndLandsUpright) {
-    StartSandbox();
-    BuildRotorcraft(true);
-    if (const char* out = std::getenv("RIGSMITH_EXPORT_M6"))
-        SaveLoadData::SaveArrData(building()->GetComponent<SaveLoadData>()->BuildRecord(), out);
-    FlyCourse();
+// The shop's flying machines, rebuilt from their files as a bought machine is loaded, fly the same course.
+TEST_F(Flight, ShopFlyingMachinesFlyTheCourse) {
+    struct Row {
+        const char* name;
+        size_t blocks;
+    };
+    for (const Row& r : {Row{"M_5", 12}, Row{"M_6", 14}}) {
+        SCOPED_TRACE(r.name);
+        StartSandbox();
+        const std::optional<std::string> text =
+            engine::Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/" + r.name);
+        ASSERT_TRUE(text.has_value());
+        std::optional<SaveArrVehicle> record = SaveArrVehicle::FromJson(*text);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_FALSE(CheckMachine(*record, SaveLoadData::TemplateInfo).has_value());
+        auto* data = building()->GetComponent<SaveLoadData>();
+        ASSERT_NE(data, nullptr);
+        data->StartRoutine(data->CreateBlocks(*record));
+        Seconds(1);
+        ASSERT_FALSE(data->GetRebuilding());
+        ASSERT_EQ(building()->listBlocks.size(), r.blocks);
+        FlyCourse();
+        if (HasFailure()) return;
+    }
 }
