@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -74,7 +75,15 @@ protected:
         ASSERT_TRUE(building()->GetPlayGame());
     }
     void BuildRotorcraft();
-    void FlyCourse();
+    struct Course {
+        bool landed = false;
+        float climbed = 0, seconds = 0, minUp = 1;
+        Vec3 start{0};
+    };
+    Course FlyCourse(const Vec3& ahead, const std::function<bool()>& done = {});
+    void FlyTheCourse();
+    // A shop machine rebuilt from its file, as a bought one is loaded.
+    void LoadShopMachine(const char* name, size_t blocks);
     void Stop() {
         PressSpace();
         Frames(2);
@@ -274,13 +283,15 @@ void Flight::BuildRotorcraft() {
     ASSERT_EQ(building()->listBlocks.size(), 12u);
 }
 
-// Flown as a player would: lift held while below the wanted climb rate, forward or back (and left or right)
-// while short of or past the goal 52 m ahead; then down at a walking pace.
-void Flight::FlyCourse() {
+// Flown as a player would: lift held while below the wanted climb rate; forward or back, and left or right, while
+// short of or past the goal `ahead` (world, level) seen along the machine's own axes; then down at a walking
+// pace. Ends on the ground, or when `done` says so.
+Flight::Course Flight::FlyCourse(const Vec3& ahead, const std::function<bool()>& done) {
+    Course out;
     PressSpace();
     Seconds(1.0f);
-    ASSERT_TRUE(building()->GetPlayGame());
-    const Vec3 start = CorePos();
+    EXPECT_TRUE(building()->GetPlayGame());
+    const Vec3 start = CorePos(), goal = start + ahead;
     engine::Rigidbody* body = core()->GetComponent<engine::Rigidbody>();
     bool held[9] = {};
     auto set = [&](TypeControl t, bool want) {
@@ -288,23 +299,25 @@ void Flight::FlyCourse() {
         held[ToInt(t)] = want;
     };
     enum Phase { Climb, Cruise, Descend } phase = Climb;
-    float top = start.y, minUp = 1, stillFor = 0;
+    float top = start.y, stillFor = 0;
     const float t0 = engine::Time::time;
-    while (engine::Time::time - t0 < 60) {
+    while (engine::Time::time - t0 < 60 && !(done && done())) {
         const Vec3 p = CorePos(), v = body->velocity();
+        const Vec3 f = core()->transform()->forward(), r = core()->transform()->right();
+        const Vec3 e(goal.x - p.x, 0, goal.z - p.z);
         if (phase == Climb && p.y > start.y + 10.5f) phase = Cruise;
-        if (phase == Cruise && std::fabs(p.z - start.z - 52) < 1 && std::fabs(v.z) < 0.3f) phase = Descend;
+        if (phase == Cruise && engine::Magnitude(e) < 1 && std::hypot(v.x, v.z) < 0.3f) phase = Descend;
         const float targetY = phase == Descend ? -1e9f : start.y + 11;
         set(TypeControl::btnUse_1, v.y < std::clamp(targetY - p.y, -1.2f, 2.5f));
-        const float wantVz = phase == Climb ? 0.0f : std::clamp(0.6f * (start.z + 52 - p.z), -4.0f, 4.0f);
-        set(TypeControl::btnForward, v.z < wantVz - 0.3f);
-        set(TypeControl::btnBack, v.z > wantVz + 0.3f);
-        const float wantVx = std::clamp(0.6f * (start.x - p.x), -2.0f, 2.0f);
-        set(TypeControl::btnRight, v.x < wantVx - 0.3f);
-        set(TypeControl::btnLeft, v.x > wantVx + 0.3f);
+        const float wantF = phase == Climb ? 0.0f : std::clamp(0.6f * glm::dot(e, f), -4.0f, 4.0f);
+        const float wantR = phase == Climb ? 0.0f : std::clamp(0.6f * glm::dot(e, r), -4.0f, 4.0f);
+        set(TypeControl::btnForward, glm::dot(v, f) < wantF - 0.3f);
+        set(TypeControl::btnBack, glm::dot(v, f) > wantF + 0.3f);
+        set(TypeControl::btnRight, glm::dot(v, r) < wantR - 0.3f);
+        set(TypeControl::btnLeft, glm::dot(v, r) > wantR + 0.3f);
         Frames(1);
         top = std::max(top, CorePos().y);
-        minUp = std::min(minUp, glm::dot(core()->transform()->up(), kUp));
+        out.minUp = std::min(out.minUp, glm::dot(core()->transform()->up(), kUp));
         if (phase == Descend) {
             stillFor = engine::Magnitude(body->velocity()) < 0.2f ? stillFor + engine::Time::deltaTime : 0;
             if (stillFor > 1) break;
@@ -313,24 +326,49 @@ void Flight::FlyCourse() {
     for (TypeControl t : {TypeControl::btnUse_1, TypeControl::btnForward, TypeControl::btnBack, TypeControl::btnLeft,
                           TypeControl::btnRight})
         set(t, false);
+    out.landed = phase == Descend;
+    out.climbed = top - start.y;
+    out.seconds = engine::Time::time - t0;
+    out.start = start;
+    return out;
+}
+
+// The sandbox course: 52 m ahead and down again.
+void Flight::FlyTheCourse() {
+    const Course c = FlyCourse(Vec3(0, 0, 52));
     Seconds(1);
     const Vec3 end = CorePos();
-    std::cout << "[ flight ] climbed " << top - start.y << " m, flew " << end.z - start.z << " m ("
-              << std::fabs(end.x - start.x) << " m sideways), landed " << end.y - start.y << " m from the start"
-              << " height after " << engine::Time::time - t0 << " s; least uprightness " << minUp << std::endl;
-    EXPECT_EQ(phase, Descend);
-    EXPECT_GE(top - start.y, 10.0f);
-    EXPECT_GE(end.z - start.z, 50.0f);
-    EXPECT_LT(std::fabs(end.y - start.y), 0.3f) << "back on the ground";
+    std::cout << "[ flight ] climbed " << c.climbed << " m, flew " << end.z - c.start.z << " m ("
+              << std::fabs(end.x - c.start.x) << " m sideways), landed " << end.y - c.start.y
+              << " m from the start height after " << c.seconds << " s; least uprightness " << c.minUp << std::endl;
+    EXPECT_TRUE(c.landed);
+    EXPECT_GE(c.climbed, 10.0f);
+    EXPECT_GE(end.z - c.start.z, 50.0f);
+    EXPECT_LT(std::fabs(end.y - c.start.y), 0.3f) << "back on the ground";
     EXPECT_GT(glm::dot(core()->transform()->up(), kUp), 0.95f) << "landed upright";
-    EXPECT_GT(minUp, 0.7f) << "never tipped far";
+    EXPECT_GT(c.minUp, 0.7f) << "never tipped far";
     for (auto& ref : building()->listBlocks) EXPECT_TRUE(ref && ref->gameObject()->activeSelf());
 }
 
 TEST_F(Flight, ScriptedRotorcraftTakesOffClimbsFliesAndLandsUpright) {
     StartSandbox();
     BuildRotorcraft();
-    FlyCourse();
+    FlyTheCourse();
+}
+
+void Flight::LoadShopMachine(const char* name, size_t blocks) {
+    const std::optional<std::string> text =
+        engine::Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/" + name);
+    ASSERT_TRUE(text.has_value());
+    std::optional<SaveArrVehicle> record = SaveArrVehicle::FromJson(*text);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_FALSE(CheckMachine(*record, SaveLoadData::TemplateInfo).has_value());
+    auto* data = building()->GetComponent<SaveLoadData>();
+    ASSERT_NE(data, nullptr);
+    data->StartRoutine(data->CreateBlocks(*record));
+    Seconds(1);
+    ASSERT_FALSE(data->GetRebuilding());
+    ASSERT_EQ(building()->listBlocks.size(), blocks);
 }
 
 // The shop's flying machines, rebuilt from their files as a bought machine is loaded, fly the same course.
@@ -342,19 +380,30 @@ TEST_F(Flight, ShopFlyingMachinesFlyTheCourse) {
     for (const Row& r : {Row{"M_5", 12}, Row{"M_6", 14}}) {
         SCOPED_TRACE(r.name);
         StartSandbox();
-        const std::optional<std::string> text =
-            engine::Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/" + r.name);
-        ASSERT_TRUE(text.has_value());
-        std::optional<SaveArrVehicle> record = SaveArrVehicle::FromJson(*text);
-        ASSERT_TRUE(record.has_value());
-        EXPECT_FALSE(CheckMachine(*record, SaveLoadData::TemplateInfo).has_value());
-        auto* data = building()->GetComponent<SaveLoadData>();
-        ASSERT_NE(data, nullptr);
-        data->StartRoutine(data->CreateBlocks(*record));
-        Seconds(1);
-        ASSERT_FALSE(data->GetRebuilding());
-        ASSERT_EQ(building()->listBlocks.size(), r.blocks);
-        FlyCourse();
+        LoadShopMachine(r.name, r.blocks);
+        FlyTheCourse();
         if (HasFailure()) return;
     }
+}
+
+// Level 17: the ground lies 50 below; the balloon scout flies from the start ledge over the drop to the flag on
+// the far ledge, 75 m along the level, and the level is complete.
+TEST_F(Flight, Level17IsFinishedByTheBalloonScout) {
+    StartMap("campaign", 17);
+    engine::Physics::SetDefaultSolverIterations(50);
+    ASSERT_NE(ctrl(), nullptr);
+    if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
+    Frames(2);
+    LoadShopMachine("M_6", 14);
+    // The level is laid out along +z and turned 45 degrees to the left about the origin.
+    const Vec3 alongLevel = Vec3(-std::sqrt(0.5f), 0, std::sqrt(0.5f));
+    const Vec3 flag = alongLevel * 75.0f;
+    const Course c = FlyCourse(Vec3(flag.x, 0, flag.z) - Vec3(CorePos().x, 0, CorePos().z) +
+                                   alongLevel * 1.2f + core()->transform()->right() * 1.2f,
+                               [&] { return building()->missionComplete; });
+    std::cout << "[ flight ] level 17: complete " << building()->missionComplete << " after " << c.seconds
+              << " s, climbed " << c.climbed << " m" << std::endl;
+    EXPECT_TRUE(building()->missionComplete);
+    EXPECT_TRUE(ui()->PanelCompleteLevel->activeSelf());
+    EXPECT_GT(c.minUp, 0.7f);
 }
