@@ -74,7 +74,8 @@ void FlyingControl::SetWork(bool value) {
         case TypeFlying::Balast:
             // The slider's range, whatever a stored record says: 0 would make a weightless body the solver
             // cannot hold.
-            if (body) body->mass = engine::Mathf::Clamp(std::isfinite(factor) ? factor : 1.0f, kBallastMin, kBallastMax);
+            if (body)
+                body->mass = engine::Mathf::Clamp(std::isfinite(factor) ? factor : 1.0f, kBallastMin, kBallastMax);
             break;
         case TypeFlying::Propeller:
         case TypeFlying::Wing:

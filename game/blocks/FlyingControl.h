@@ -26,13 +26,13 @@ enum class TypeFlying : int32_t { Flying = 0, Propeller = 1, Wing = 2, Balast = 
 class FlyingControl : public BlockControl, public BlockDamageApi {
     RIGSMITH_COMPONENT(FlyingControl)
 public:
-    static constexpr float kRotorMaxAngularVelocity = 15;  // rad/s
-    static constexpr float kRotorEasing = 5;                // 1/s: the rotor's rate follows its input
-    static constexpr float kRotorTorque = 2;                // N*m at full rate
-    static constexpr float kBalloonLift = 10;               // N at factor 1
-    static constexpr float kBalloonDrag = 1;                // 1/s
-    static constexpr float kRopeSpring = 100;               // N/m
-    static constexpr float kWingForce = 0.25f;              // N per (m/s)^2 of airflow across the wing
+    static constexpr float kRotorMaxAngularVelocity = 15;        // rad/s
+    static constexpr float kRotorEasing = 5;                     // 1/s: the rotor's rate follows its input
+    static constexpr float kRotorTorque = 2;                     // N*m at full rate
+    static constexpr float kBalloonLift = 10;                    // N at factor 1
+    static constexpr float kBalloonDrag = 1;                     // 1/s
+    static constexpr float kRopeSpring = 100;                    // N/m
+    static constexpr float kWingForce = 0.25f;                   // N per (m/s)^2 of airflow across the wing
     static constexpr float kBallastMin = 0.2f, kBallastMax = 2;  // kg: the slider's range
 
     TypeFlying typeFlying = TypeFlying::Flying;

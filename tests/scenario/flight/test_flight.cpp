@@ -398,8 +398,8 @@ TEST_F(Flight, Level17IsFinishedByTheBalloonScout) {
     // The level is laid out along +z and turned 45 degrees to the left about the origin.
     const Vec3 alongLevel = Vec3(-std::sqrt(0.5f), 0, std::sqrt(0.5f));
     const Vec3 flag = alongLevel * 75.0f;
-    const Course c = FlyCourse(Vec3(flag.x, 0, flag.z) - Vec3(CorePos().x, 0, CorePos().z) +
-                                   alongLevel * 1.2f + core()->transform()->right() * 1.2f,
+    const Course c = FlyCourse(Vec3(flag.x, 0, flag.z) - Vec3(CorePos().x, 0, CorePos().z) + alongLevel * 1.2f +
+                                   core()->transform()->right() * 1.2f,
                                [&] { return building()->missionComplete; });
     std::cout << "[ flight ] level 17: complete " << building()->missionComplete << " after " << c.seconds
               << " s, climbed " << c.climbed << " m" << std::endl;
