@@ -1,11 +1,21 @@
 #pragma once
-// Control component of every flight block. One class serves five kinds chosen by the template. This holds the
-// kinds' settings, their protocol and the rotor's reverse flag.
+// Control component of every flight block. One class serves five kinds chosen by the template: a powered rotor
+// that spins about its own x axis and pushes along it, a passive propeller that turns its spin into a push, a
+// wing that resists the airflow across it, a ballast whose mass is a setting and a balloon tied on by a rope
+// that bursts when it is hit.
 #include <cstdint>
 
 #include "engine/core/Ref.h"
+#include "engine/math/Math.h"
 #include "game/blocks/BlockControl.h"
+#include "game/construction/BlockDamage.h"
 #include "game/foundations/Enums.h"
+
+namespace engine {
+class Rigidbody;
+class SpringJoint;
+class Transform;
+}  // namespace engine
 
 namespace game {
 
@@ -13,9 +23,18 @@ class ButtonControl;
 
 enum class TypeFlying : int32_t { Flying = 0, Propeller = 1, Wing = 2, Balast = 3, Balloon = 4 };
 
-class FlyingControl : public BlockControl {
+class FlyingControl : public BlockControl, public BlockDamageApi {
     RIGSMITH_COMPONENT(FlyingControl)
 public:
+    static constexpr float kRotorMaxAngularVelocity = 15;        // rad/s
+    static constexpr float kRotorEasing = 5;                     // 1/s: the rotor's rate follows its input
+    static constexpr float kRotorTorque = 2;                     // N*m at full rate
+    static constexpr float kBalloonLift = 10;                    // N at factor 1
+    static constexpr float kBalloonDrag = 1;                     // 1/s
+    static constexpr float kRopeSpring = 100;                    // N/m
+    static constexpr float kWingForce = 0.25f;                   // N per (m/s)^2 of airflow across the wing
+    static constexpr float kBallastMin = 0.2f, kBallastMax = 2;  // kg: the slider's range
+
     TypeFlying typeFlying = TypeFlying::Flying;
     bool isWork = false;
     IdControl idControl = IdControl::_1;
@@ -23,12 +42,26 @@ public:
     int32_t tractionForce = 73;               // rotor thrust scale
     float factor = 1;                         // rotor thrust, propeller push, ballast mass, balloon lift
     float ropeLength = 0;                     // balloon rope length
+    float factorTemp = 0;                     // propeller: factor with the sign of its mounting
+    float inputRot = 0;                       // rotor input of this frame: 0 or 1
+    float curRate = 0;                        // rotor speed 0..1, smoothed
     bool autoRotation = false;                // rotor runs without a button
     bool revers = false;                      // rotor spins and pushes the other way; the block's reverse flag
     bool modeOn = false;                      // rotor toggle mode
+    bool flyingOn = false;                    // toggle mode: rotor latched on
+    bool flyingOnTemp = false;                // toggle edge detector
+    engine::Ref<engine::SpringJoint> sJoint;
+    engine::Ref<engine::Transform> balloonRope;      // the rope's visual; its local z is the rope
+    engine::Ref<engine::Transform> attachmentPoint;  // the body the balloon's rope is tied to
+    engine::Ref<engine::Transform> myTransform;
+    engine::Ref<engine::Rigidbody> myRigidbody;
     engine::Ref<ButtonControl> btnCtrl;
+    engine::Vec3 lastRot{0.0f};
 
     void Reflect(engine::Reflector& r) override;
+    void Awake() override;
+    void Update() override;
+    void FixedUpdate() override;
 
     NumParametersInput DescribeSettings() override;
     void SetSettingBlock(const NumParametersInput& p) override;
@@ -36,7 +69,23 @@ public:
     bool HasReverse() const override { return true; }
     bool GetReverse() const override { return revers; }
     void SetReverse(bool value) override { revers = value; }
-    void SetWork(bool value) override { isWork = value; }
+    void SetWork(bool value) override;
+
+    // Reads the rotor's button into inputRot.
+    void InputControl();
+    // A hit: a balloon in play bursts; nothing else happens to a flight block.
+    void ExplosionBurst();
+    void OnBlockDamaged() override { ExplosionBurst(); }
+    // Whether this balloon burst in the current play.
+    bool GetBurst() const { return burst_; }
+
+    // The push of one physics step, on the block's own body (exposed for the flight checks).
+    void FlightStep();
+    // The propeller's mounting sign, worked out from how the block is turned.
+    void CheckMounting();
+
+private:
+    bool burst_ = false;
 };
 
 }  // namespace game

@@ -293,6 +293,15 @@ def rocket_launch():
     return fade(buf, fade_out=0.2)
 
 
+def balloon_pop():
+    buf = silence(0.35)
+    # The skin snaps (a bright crack), then the air rushes out and a low thump follows.
+    add(buf, lowpass(noise(0.05, 111, decay=0.008, attack=0.0005), 7000))
+    add(buf, [s * 0.45 for s in lowpass(noise(0.3, 112, decay=0.07, attack=0.004), 1800, 600)], start=0.01)
+    add(buf, [s * 0.5 for s in tone(95, 0.2, ((1, 1.0), (2, 0.3)), attack=0.002, decay=0.04, freq_end=55)])
+    return fade(buf, fade_in=0.0005, fade_out=0.05)
+
+
 # ---- music loops ----
 
 def pad_chord(buf, freqs, start, seconds, amp):
@@ -363,6 +372,7 @@ EFFECTS = {
     "Drill": drill,
     "Flame": flame,
     "RocketLaunch": rocket_launch,
+    "BalloonPop": balloon_pop,
 }
 MUSIC = {"MusicMenu": music_menu, "MusicMap": music_map}
 
