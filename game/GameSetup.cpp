@@ -20,6 +20,7 @@
 #include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
 #include "game/persistence/SaveLoadData.h"
+#include "game/services/Services.h"
 #include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
 
@@ -42,6 +43,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<SaveLoadData>();
     RegisterGameScreen();
     RegisterLocalization();
+    RegisterServices();
 }
 
 std::vector<ComponentContract> GameComponentContracts() {

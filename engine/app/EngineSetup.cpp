@@ -5,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/physics/PhysicsLayer.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/WebClient.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderLayer.h"
 #include "engine/resources/Resources.h"
@@ -14,6 +15,7 @@ namespace engine {
 
 void RegisterEngineLayers() {
     RegisterStorageLayer();
+    RegisterWebLayer();
     RegisterPhysicsLayer();
     RegisterResourcesLayer();
     RegisterRenderLayer();

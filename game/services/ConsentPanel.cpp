@@ -1,0 +1,56 @@
+#include "game/services/ConsentPanel.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Reflection.h"
+#include "engine/ui/Event.h"
+#include "engine/ui/Text.h"
+#include "game/menu/LocalizationText.h"
+#include "game/services/Consent.h"
+
+namespace game {
+
+void ConsentPanel::Reflect(engine::Reflector& r) {
+    r("panelConsent", panelConsent)("textTitle", textTitle)("textDetails", textDetails)("textAgree", textAgree)(
+        "textDecline", textDecline);
+}
+
+void ConsentPanel::Start() { Show(Consent::Get() == ConsentState::Unasked); }
+
+void ConsentPanel::Update() {
+    // The language can change while the question is open (the first-start language panel sits beside it).
+    const engine::GameObject* p = panelConsent.Get();
+    if (p && p->activeSelf() && labelledIn_ != LocalizationText::GetLanguage()) Relabel();
+}
+
+void ConsentPanel::Show(bool show) {
+    if (show) Relabel();
+    if (engine::GameObject* p = panelConsent.Get()) p->SetActive(show);
+}
+
+void ConsentPanel::Relabel() {
+    const std::array<engine::Text*, 4> labels{textTitle.Get(), textDetails.Get(), textAgree.Get(), textDecline.Get()};
+    for (size_t i = 0; i < labels.size(); ++i)
+        if (labels[i]) labels[i]->SetText(LocalizationText::GetText(kKeys[i]));
+    labelledIn_ = LocalizationText::GetLanguage();
+}
+
+void ConsentPanel::ButtonAgree() {
+    Consent::Set(true);
+    Show(false);
+}
+
+void ConsentPanel::ButtonDecline() {
+    Consent::Set(false);
+    Show(false);
+}
+
+void ConsentPanel::ButtonOpen() { Show(true); }
+
+void RegisterConsentPanel() {
+    engine::ComponentRegistry::Register<ConsentPanel>();
+    engine::EventMethods::Register<ConsentPanel>("ButtonAgree", &ConsentPanel::ButtonAgree);
+    engine::EventMethods::Register<ConsentPanel>("ButtonDecline", &ConsentPanel::ButtonDecline);
+    engine::EventMethods::Register<ConsentPanel>("ButtonOpen", &ConsentPanel::ButtonOpen);
+}
+
+}  // namespace game
