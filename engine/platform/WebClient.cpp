@@ -43,6 +43,7 @@ struct Client {
     std::vector<Answer> answers;                 // guarded by mutex
     std::string caFile;                          // guarded by mutex
     size_t pending = 0;                          // guarded by mutex
+    uint64_t sent = 0;                           // guarded by mutex
     CURLM* multi = nullptr;
     std::thread worker;
     std::atomic<bool> stop{false};
@@ -246,6 +247,10 @@ void WebClient::Stop() {
 
 void WebClient::Send(WebRequest request, WebDone done) {
     Client& c = TheClient();
+    {
+        std::lock_guard lock(c.mutex);
+        ++c.sent;
+    }
     if (!IsHttps(request.url)) {
         WebResponse refused;
         refused.error = "only https addresses are used";
@@ -291,6 +296,12 @@ size_t WebClient::Pending() {
     Client& c = TheClient();
     std::lock_guard lock(c.mutex);
     return c.pending;
+}
+
+uint64_t WebClient::SentCount() {
+    Client& c = TheClient();
+    std::lock_guard lock(c.mutex);
+    return c.sent;
 }
 
 void WebClient::SetTestCaFile(const std::string& pemFile) {

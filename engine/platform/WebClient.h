@@ -45,6 +45,8 @@ public:
 
     // Requests sent and not yet delivered.
     static size_t Pending();
+    // Every Send since the process started, refused ones included.
+    static uint64_t SentCount();
 
     // Starts the worker (Send starts it when needed) / stops it: transfers in flight are abandoned and their
     // answers dropped. The web layer stops it at exit.

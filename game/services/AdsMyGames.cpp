@@ -78,10 +78,12 @@ engine::WebRequest AdsMyGames::Post(std::initializer_list<std::pair<std::string,
 
 engine::Routine AdsMyGames::GetOnline() {
     // The question may still be open on a first start; nothing leaves the device before a yes.
-    co_await engine::WaitUntil(Consent::Given);
+    auto agreed = engine::WaitUntil(Consent::Given);
+    co_await agreed;
     auto answer = std::make_shared<engine::WebResponse>();
     const engine::WebRequest request = Post({{"command", "internetConnect"}});
-    co_await Fetch(request, answer);
+    engine::Routine fetch = Fetch(request, answer);
+    co_await std::move(fetch);
     if (!answer->ok || answer->body != "online") co_return;
     Debug("internet OK");
     StartRoutine(GetLinkOnGame());
@@ -90,7 +92,8 @@ engine::Routine AdsMyGames::GetOnline() {
 engine::Routine AdsMyGames::GetLinkOnGame() {
     auto answer = std::make_shared<engine::WebResponse>();
     const engine::WebRequest request = Post({{"command", "checkNewAds"}, {"numberLine", std::to_string(numberLine)}});
-    co_await Fetch(request, answer);
+    engine::Routine fetch = Fetch(request, answer);
+    co_await std::move(fetch);
     if (!answer->ok) co_return;
     // Anything but a whole number ends the chain.
     int number = 0;
@@ -104,7 +107,8 @@ engine::Routine AdsMyGames::GetGameLink() {
     auto answer = std::make_shared<engine::WebResponse>();
     engine::WebRequest request = Post({{"command", "checkLinkGame"}, {"numberLine", std::to_string(numberLine)}});
     request.logFailure = false;
-    co_await Fetch(std::move(request), answer);
+    engine::Routine fetch = Fetch(std::move(request), answer);
+    co_await std::move(fetch);
     if (!answer->ok) {
         engine::Log::Warning(kTag, "Ошибка авторизации: " + answer->error);
         co_return;
@@ -129,7 +133,8 @@ engine::Routine AdsMyGames::GetBanerAds() {
     request.maxBytes = kMaxBannerBytes;
     request.logFailure = false;
     auto answer = std::make_shared<engine::WebResponse>();
-    co_await Fetch(std::move(request), answer);
+    engine::Routine fetch = Fetch(std::move(request), answer);
+    co_await std::move(fetch);
     if (!answer->ok) {
         engine::Log::Warning(kTag, "Ошибка авторизации: " + answer->error);
         co_return;
@@ -166,7 +171,8 @@ engine::Routine AdsMyGames::SendLinkClick() {
                          {"fromGame", comGame},
                          {"numberAdsServer", std::to_string(numberAdsServer)},
                          {"numberLine", std::to_string(numberLine)}});
-    co_await Fetch(request, answer);
+    engine::Routine fetch = Fetch(request, answer);
+    co_await std::move(fetch);
 }
 
 void AdsMyGames::ButtonAds() {

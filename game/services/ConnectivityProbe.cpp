@@ -14,14 +14,16 @@ engine::Routine ConnectivityProbe::Run(std::string address, float timeout, std::
     if (address.empty()) co_return;
     const std::string net(keys::net);
     for (int failures = 0;;) {
-        co_await engine::WaitUntil(Consent::Given);
+        auto agreed = engine::WaitUntil(Consent::Given);
+        co_await agreed;
         engine::WebRequest request;
         request.url = address;
         request.timeout = timeout;
         request.maxBytes = kMaxBytes;
         request.logFailure = false;
         auto answer = std::make_shared<engine::WebResponse>();
-        co_await Fetch(std::move(request), answer);
+        engine::Routine fetch = Fetch(std::move(request), answer);
+        co_await std::move(fetch);
         if (answer->ok) {
             if (!answer->body.empty()) {
                 engine::PlayerPrefs::SetInt(net, 1);
@@ -31,7 +33,8 @@ engine::Routine ConnectivityProbe::Run(std::string address, float timeout, std::
         }
         engine::Log::Warning("Menu", "Ошибка авторизации: " + answer->error);
         engine::PlayerPrefs::SetInt(net, 0);
-        co_await engine::Wait(ProbeBackoff(++failures));
+        auto pause = engine::Wait(ProbeBackoff(++failures));
+        co_await pause;
     }
 }
 

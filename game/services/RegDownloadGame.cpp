@@ -40,22 +40,26 @@ engine::WebRequest RegDownloadGame::Post(std::initializer_list<std::pair<std::st
 }
 
 engine::Routine RegDownloadGame::SendInstReg() {
-    co_await engine::WaitUntil(Consent::Given);
+    auto agreed = engine::WaitUntil(Consent::Given);
+    co_await agreed;
     auto answer = std::make_shared<engine::WebResponse>();
     const engine::WebRequest request = Post({{"command", "regInstal"}, {"nameGame", nameGame}, {"dateInst", PlayerPrefs::GetString(kInstDate)}});
-    co_await Fetch(request, answer);
+    engine::Routine fetch = Fetch(request, answer);
+    co_await std::move(fetch);
     if (!answer->ok || answer->body != "instReg") co_return;
     PlayerPrefs::SetInt(kRegInst, 1);
     engine::Log::Info("RegDownloadGame", "Install Reg");
 }
 
 engine::Routine RegDownloadGame::DailyActivity() {
-    co_await engine::WaitUntil(Consent::Given);
+    auto agreed = engine::WaitUntil(Consent::Given);
+    co_await agreed;
     // The day the report is sent, which is the day stored when the server takes it.
     const std::string today = TodayText();
     auto answer = std::make_shared<engine::WebResponse>();
     const engine::WebRequest request = Post({{"command", "dailyActivity"}, {"nameGame", nameGame}, {"dateActivity", today}});
-    co_await Fetch(request, answer);
+    engine::Routine fetch = Fetch(request, answer);
+    co_await std::move(fetch);
     if (!answer->ok || answer->body != "activityReg") co_return;
     PlayerPrefs::SetString(kDailyDate, today);
 }

@@ -13,7 +13,8 @@ engine::Routine Fetch(engine::WebRequest request, std::shared_ptr<engine::WebRes
         *out = r;
         *done = true;
     });
-    co_await engine::WaitUntil([done] { return *done; });
+    auto answered = engine::WaitUntil([done] { return *done; });
+    co_await answered;
 }
 
 std::string JoinUrl(std::string_view base, std::string_view path) {

@@ -13,6 +13,8 @@ namespace game {
 
 // Sends `request` and resumes once its answer is in `out`. The answer arrives on the main thread whatever
 // happens; `out` is shared so a routine stopped on the way leaves nothing dangling.
+// Start it as a named local and `co_await std::move(fetch)`; the services name every awaiter the same way, as
+// GCC 12 can destroy temporaries of a co_await expression twice (a wait whose lambda holds a shared pointer).
 engine::Routine Fetch(engine::WebRequest request, std::shared_ptr<engine::WebResponse> out);
 
 // "https://host" + "/path" with exactly one slash between; "" when the base is empty (then nothing is sent).

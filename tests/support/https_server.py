@@ -110,11 +110,20 @@ class Handler(BaseHTTPRequestHandler):
             pass  # a client that refused the certificate or gave up waiting
 
 
+def leave_with_parent():
+    # The test that started the server may die without stopping it; the server then goes too.
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.3)
+    os._exit(0)
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--dir", required=True)
     p.add_argument("--san", default="IP:127.0.0.1,DNS:localhost")
     a = p.parse_args()
+    threading.Thread(target=leave_with_parent, daemon=True).start()
     os.makedirs(a.dir, exist_ok=True)
     pem, key = make_certificates(a.dir, a.san)
     Handler.directory = a.dir
