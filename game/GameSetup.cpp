@@ -4,13 +4,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/Physics.h"
+#include "game/blocks/Arrow.h"
 #include "game/blocks/FlyingControl.h"
 #include "game/blocks/MechanicalControl.h"
 #include "game/blocks/Spring.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WeaponryControl.h"
 #include "game/blocks/WheelControl.h"
+#include "game/construction/Bomb.h"
 #include "game/construction/Building.h"
+#include "game/construction/Burning.h"
 #include "game/construction/ConnectionPoints.h"
 #include "game/construction/MachineState.h"
 #include "game/foundations/PlayerPrefsSafe.h"
@@ -19,10 +22,13 @@
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
 #include "game/menu/Localization.h"
+#include "game/persistence/PersistenceSetup.h"
+#include "game/world/MapObjectApis.h"
 #include "game/persistence/SaveLoadData.h"
 #include "game/services/Services.h"
 #include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
+#include "game/world/Mission.h"
 
 namespace game {
 
@@ -37,18 +43,24 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MechanicalControl>();
     ComponentRegistry::Register<WeaponryControl>();
     ComponentRegistry::Register<Spring>();
+    ComponentRegistry::Register<Bomb>();
+    ComponentRegistry::Register<Burning>();
+    ComponentRegistry::Register<Arrow>();
     ComponentRegistry::Register<ButtonControl>();
     ComponentRegistry::Register<ButtonInput>();
     ComponentRegistry::Register<VirtualJoystick>();
     ComponentRegistry::Register<SaveLoadData>();
     RegisterGameScreen();
+    RegisterPersistence();
     RegisterLocalization();
+    RegisterWorld();
     RegisterServices();
 }
 
 std::vector<ComponentContract> GameComponentContracts() {
     std::vector<ComponentContract> all(std::begin(kConstructionContracts), std::end(kConstructionContracts));
     all.insert(all.end(), std::begin(kBlockContracts), std::end(kBlockContracts));
+    all.insert(all.end(), std::begin(kWorldContracts), std::end(kWorldContracts));
     return all;
 }
 
@@ -81,6 +93,7 @@ bool StartGame(engine::App& app) {
         Log::Warning("App", "unknown --lang " + o.lang + "; use en, ru, pt, ja or fr");
     if (o.level >= 0) PlayerPrefsSafe::SetInt(std::string(keys::mission), o.level);
     RegisterMachineStateSection();
+    RegisterMachineSettingsSection();
     return true;
 }
 

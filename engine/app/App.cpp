@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -32,6 +33,8 @@ App::~App() {
 App* App::Current() { return gCurrent; }
 
 void App::AddLayer(AppLayer layer) {
+    // A layer added to a running app would never start, yet be shut down.
+    RIGSMITH_ASSERT(!gCurrent || !gCurrent->initialised_, "App::AddLayer(\"" + layer.name + "\") after Init");
     auto& v = Layers();
     auto same = std::find_if(v.begin(), v.end(), [&](const AppLayer& l) { return l.name == layer.name; });
     if (same != v.end()) *same = std::move(layer);
@@ -60,7 +63,7 @@ bool App::Init() {
         }
         started_.push_back(layer);
     }
-    if (!backend_->Init(*this)) {
+    if (!backend_->Init()) {
         Log::Error("App", "the display could not be opened");
         return false;
     }

@@ -5,34 +5,14 @@
 #include <vector>
 
 #include "engine/app/CommandLine.h"
+#include "engine/core/Backend.h"
 
 namespace engine {
 
 class App;
 
-// Where frames come from: the headless clock, or a window with real input and a screen.
-class Backend {
-public:
-    virtual ~Backend() = default;
-    virtual bool Init(App&) { return true; }
-    virtual void BeginFrame() {}     // poll platform events
-    virtual void EndFrame() {}       // present
-    virtual float NextFrameDt() = 0;
-    virtual bool QuitRequested() const { return false; }
-    virtual bool IsHeadless() const = 0;
-};
-
-class HeadlessBackend final : public Backend {
-public:
-    explicit HeadlessBackend(float dt) : dt_(dt) {}
-    float NextFrameDt() override { return dt_; }
-    bool IsHeadless() const override { return true; }
-
-private:
-    float dt_;
-};
-
-// A layer of the engine set up at start and torn down at exit, in the order of registration.
+// A module set up at start and torn down at exit, lowest order first. The modules know nothing of the app: the
+// app's set-up (EngineSetup.cpp) wraps each module's start and stop functions in a layer.
 struct AppLayer {
     std::string name;
     std::function<bool(App&)> init;     // false stops the start-up

@@ -42,9 +42,9 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
     if (j.contains("pointer")) {
         e.kind = ScriptEvent::Kind::Pointer;
         std::string a = j["pointer"].is_string() ? j["pointer"].get<std::string>() : "";
-        if (a == "down") e.action = static_cast<int>(PointerAction::Down);
-        else if (a == "up") e.action = static_cast<int>(PointerAction::Up);
-        else if (a == "move") e.action = static_cast<int>(PointerAction::Move);
+        if (a == "down") e.pointerAction = PointerAction::Down;
+        else if (a == "up") e.pointerAction = PointerAction::Up;
+        else if (a == "move") e.pointerAction = PointerAction::Move;
         else return why = "\"pointer\" must be \"down\", \"move\" or \"up\"", false;
         if (!ReadPosition(j, e, why)) return false;
         if (a == "move" && !e.hasPosition) return why = "a pointer move needs \"x\" and \"y\"", false;
@@ -62,12 +62,12 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
         e.key = static_cast<int>(k);
         std::string s = j.contains("state") && j["state"].is_string() ? j["state"].get<std::string>() : "";
         if (s == "down" || s == "up") {
-            e.action = s == "down" ? 1 : 0;
+            e.keyDown = s == "down";
             out.push_back(e);
         } else if (s == "tap") {
-            e.action = 1;
+            e.keyDown = true;
             out.push_back(e);
-            e.action = 0;
+            e.keyDown = false;
             e.frame = frame + 1;
             out.push_back(e);
         } else {
@@ -82,10 +82,10 @@ bool ParseLine(const Json& j, uint64_t& frame, std::vector<ScriptEvent>& out, st
     } else if (j.contains("touch")) {
         e.kind = ScriptEvent::Kind::Touch;
         std::string a = j["touch"].is_string() ? j["touch"].get<std::string>() : "";
-        if (a == "down") e.action = static_cast<int>(TouchAction::Down);
-        else if (a == "move") e.action = static_cast<int>(TouchAction::Move);
-        else if (a == "up") e.action = static_cast<int>(TouchAction::Up);
-        else if (a == "cancel") e.action = static_cast<int>(TouchAction::Cancel);
+        if (a == "down") e.touchAction = TouchAction::Down;
+        else if (a == "move") e.touchAction = TouchAction::Move;
+        else if (a == "up") e.touchAction = TouchAction::Up;
+        else if (a == "cancel") e.touchAction = TouchAction::Cancel;
         else return why = "\"touch\" must be \"down\", \"move\", \"up\" or \"cancel\"", false;
         const auto id = j.contains("id") && j["id"].is_number_integer() ? JsonNumberAs<int>(j["id"]) : std::nullopt;
         if (!id || *id < 0) return why = "a touch needs a finger \"id\" from 0", false;
@@ -171,12 +171,12 @@ void ScriptPlayer::Feed(uint64_t frame) {
         switch (e.kind) {
         case ScriptEvent::Kind::Pointer:
             if (e.hasPosition) pointer_ = e.position;
-            Input::InjectPointer(static_cast<PointerAction>(e.action), pointer_, e.button);
+            Input::InjectPointer(e.pointerAction, pointer_, e.button);
             break;
-        case ScriptEvent::Kind::Key: Input::InjectKey(static_cast<KeyCode>(e.key), e.action == 1); break;
+        case ScriptEvent::Kind::Key: Input::InjectKey(static_cast<KeyCode>(e.key), e.keyDown); break;
         case ScriptEvent::Kind::Wheel: Input::InjectWheel(e.wheel); break;
         case ScriptEvent::Kind::Touch:
-            Input::InjectTouch(e.fingerId, static_cast<TouchAction>(e.action), e.position);
+            Input::InjectTouch(e.fingerId, e.touchAction, e.position);
             break;
         case ScriptEvent::Kind::Text: Input::InjectText(e.text); break;
         }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/platform/Input.h"
 
 namespace engine {
 
@@ -22,7 +23,9 @@ struct ScriptEvent {
     enum class Kind { Pointer, Key, Wheel, Touch, Text };
     Kind kind = Kind::Pointer;
     uint64_t frame = 1;
-    int action = 0;  // PointerAction / TouchAction; for keys 0 = up, 1 = down
+    PointerAction pointerAction = PointerAction::Move;  // Pointer
+    TouchAction touchAction = TouchAction::Move;        // Touch
+    bool keyDown = false;                               // Key: pressed, or else released
     bool hasPosition = false;
     Vec2 position{0.0f};
     int button = 0;    // mouse button

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/app/App.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"
@@ -112,6 +111,12 @@ void Audio::Close() {
 }
 
 bool Audio::isOpen() { return M().open; }
+
+namespace {
+bool gAppHeadless = true;  // outside an app sounds go to the dummy driver
+}  // namespace
+
+bool Audio::OpenOnDemand() { return isOpen() || Open(gAppHeadless); }
 const std::string& Audio::driver() { return M().driver; }
 
 uint64_t Audio::PlayChunk(Mix_Chunk* chunk, bool loop, float gain) {
@@ -152,19 +157,20 @@ bool Audio::IsAudible(uint64_t voice) {
     return ch >= 0 && Mix_Playing(ch);
 }
 
-void RegisterAudioLayer() {
+void RegisterAudioComponents() {
     ComponentRegistry::Register<AudioSource>();
     ComponentRegistry::Register<AudioListener>();
-    AppLayer layer;
-    layer.name = "audio";
-    layer.order = -40;
-    layer.init = [](App& app) {
-        AudioListener::volume = 1.0f;
-        Audio::Open(app.headless());  // a failure is logged; the game runs on without sound
-        return true;
-    };
-    layer.shutdown = [](App&) { Audio::Close(); };
-    App::AddLayer(std::move(layer));
+}
+
+void StartAudio(bool headless) {
+    gAppHeadless = headless;
+    AudioListener::volume = 1.0f;
+    Audio::Open(headless);  // a failure is logged; the game runs on without sound
+}
+
+void StopAudio() {
+    Audio::Close();
+    gAppHeadless = true;
 }
 
 }  // namespace engine

@@ -13,6 +13,9 @@ public:
     static bool Open(bool headless);  // false only when even the dummy driver failed
     static void Close();
     static bool isOpen();
+    // The device a clip or source opens when it is the first to need one: as the app started it, or the dummy
+    // driver outside an app.
+    static bool OpenOnDemand();
     static const std::string& driver();  // "pulseaudio", "alsa", "dummy" ...
 
     // Voices on mixer channels, named by ids that never repeat, so a source stopping late cannot cut another
@@ -23,6 +26,10 @@ public:
     static bool IsAudible(uint64_t voice);  // the mixer still plays it
 };
 
-void RegisterAudioLayer();
+// The audio module's start: component types, master volume 1, the device (a failure is logged and the game runs
+// on without sound). StopAudio closes the device. The app runs them as its audio layer.
+void RegisterAudioComponents();
+void StartAudio(bool headless);
+void StopAudio();
 
 }  // namespace engine

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "engine/app/App.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/resources/Resources.h"
@@ -33,10 +32,7 @@ AudioClipPtr AudioClip::Load(const std::string& path) {
 
 AudioClipPtr AudioClip::FromFile(const std::string& file, const std::string& name) {
     // Clips are decoded into the device's format, so the device opens first (the dummy one outside an app).
-    if (!Audio::isOpen()) {
-        App* app = App::Current();
-        if (!Audio::Open(app ? app->headless() : true)) return nullptr;
-    }
+    if (!Audio::OpenOnDemand()) return nullptr;
     // The stream is ours to close: the mixer's own file variant leaks it for a file it cannot decode.
     SDL_RWops* stream = SDL_RWFromFile(file.c_str(), "rb");
     if (!stream) {

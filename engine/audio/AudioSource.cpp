@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/app/App.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Time.h"
@@ -23,11 +22,7 @@ void MarkSounding(AudioSource* s) {
         if (r.Get() == s) return;
     v.emplace_back(s);
 }
-bool EnsureDevice() {
-    if (Audio::isOpen()) return true;
-    App* app = App::Current();
-    return Audio::Open(app ? app->headless() : true);
-}
+bool EnsureDevice() { return Audio::OpenOnDemand(); }
 }  // namespace
 
 float AudioSource::Gain(const Voice& v) const {

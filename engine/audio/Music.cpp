@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/app/App.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
@@ -30,10 +29,7 @@ bool Music::Play(const std::string& path, bool loop) {
     Track& t = T();
     if (t.music && t.path == path && Mix_PlayingMusic()) return true;  // a scene reload keeps its music going
     Stop();
-    if (!Audio::isOpen()) {
-        App* app = App::Current();
-        if (!Audio::Open(app ? app->headless() : true)) return false;
-    }
+    if (!Audio::OpenOnDemand()) return false;
     std::string file = Resources::FindFile(path, {".ogg", ".wav"});
     if (file.empty()) {
         Log::Warning("Audio", "no music " + path + " (.ogg or .wav) in " + Resources::Root());

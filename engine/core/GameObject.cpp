@@ -1,8 +1,8 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"
@@ -38,7 +38,9 @@ GameObject* GameObject::Find(const std::string& name) {
 }
 
 void GameObject::SetLayer(int layer) {
-    assert(layer >= 0 && layer < 32);
+    // Files are checked where they are read (a bad layer there is a content fault); here only code sets it.
+    RIGSMITH_ASSERT(layer >= 0 && layer < 32,
+                    "layer " + std::to_string(layer) + " on \"" + name + "\"; layers are 0..31");
     layer_ = std::clamp(layer, 0, 31);
 }
 
@@ -74,9 +76,11 @@ void GameObject::RemoveComponent(Component* c) {
 }
 
 void Destroy(Object* o, float delay) {
+    RIGSMITH_ASSERT(!dynamic_cast<Transform*>(o), "a Transform cannot be destroyed; destroy its GameObject");
     if (o) Runtime::Get().DestroyLater(o, delay);
 }
 void DestroyImmediate(Object* o) {
+    RIGSMITH_ASSERT(!dynamic_cast<Transform*>(o), "a Transform cannot be destroyed; destroy its GameObject");
     if (o) Runtime::Get().DestroyNow(o);
 }
 void DontDestroyOnLoad(GameObject* go) {

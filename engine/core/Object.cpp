@@ -1,6 +1,6 @@
 #include "engine/core/Object.h"
 
-#include <cassert>
+#include "engine/core/Assert.h"
 
 namespace engine {
 namespace {
@@ -42,7 +42,7 @@ Object::Object() {
 Object::~Object() {
     SlotTable& t = Table();
     Slot& s = t.slots[id_.index];
-    assert(s.object == this);
+    RIGSMITH_ASSERT(s.object == this, "an object's slot holds another object: it was freed twice or overwritten");
     s.object = nullptr;
     ++s.generation;
     if (s.generation == 0) s.generation = 1;

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <type_traits>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -40,8 +41,9 @@ public:
     }
     friend bool operator==(const Ref& a, const T* b) { return a.Get() == b; }
 
-    // Raw id construction for the reflection layer; the caller guarantees the type.
+    // Raw id construction; the caller guarantees the type, and a live object of another type trips an assert.
     static Ref FromId(ObjectId id) {
+        RIGSMITH_ASSERT(!Object::Lookup(id) || dynamic_cast<T*>(Object::Lookup(id)), "a handle of the wrong type");
         Ref r;
         r.id_ = id;
         return r;

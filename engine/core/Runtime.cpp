@@ -1,8 +1,8 @@
 #include "engine/core/Runtime.h"
 
 #include <algorithm>
-#include <cassert>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
@@ -282,15 +282,15 @@ void Runtime::RunStarts() {
     startQueue_.clear();
 }
 
-void Runtime::CallUpdates(int which) {
+void Runtime::CallUpdates(UpdateKind kind) {
     const size_t n = updateList_.size();
     for (size_t i = 0; i < n; ++i) {
         Component* c = updateList_[i];
         if (!c || !c->started_) continue;
-        switch (which) {
-            case 0: c->FixedUpdate(); break;
-            case 1: c->Update(); break;
-            default: c->LateUpdate(); break;
+        switch (kind) {
+            case UpdateKind::Fixed: c->FixedUpdate(); break;
+            case UpdateKind::Update: c->Update(); break;
+            case UpdateKind::Late: c->LateUpdate(); break;
         }
     }
     if (updateListHoles_) {
@@ -306,6 +306,8 @@ void Runtime::CallUpdates(int which) {
 }
 
 void Runtime::Frame(float dt) {
+    RIGSMITH_ASSERT(!inFrame_, "Runtime::Frame was called from inside a frame (a component, routine or callback)");
+    inFrame_ = true;
     ++Time::frameCount;
     Time::deltaTime = dt;
     Time::time += dt;
@@ -323,7 +325,7 @@ void Runtime::Frame(float dt) {
         Time::inFixedStep = true;
         Time::deltaTime = Time::fixedDeltaTime;
         RunStarts();
-        CallUpdates(0);
+        CallUpdates(UpdateKind::Fixed);
         for (EngineSystem* s : systems_) s->OnFixedStep(Time::fixedDeltaTime);
         RoutineScheduler::Get().RunFixedStep();
         Time::inFixedStep = false;
@@ -331,13 +333,14 @@ void Runtime::Frame(float dt) {
     Time::deltaTime = dt;
 
     RunStarts();
-    CallUpdates(1);
+    CallUpdates(UpdateKind::Update);
     RoutineScheduler::Get().RunUpdate();
-    CallUpdates(2);
+    CallUpdates(UpdateKind::Late);
     for (EngineSystem* s : systems_) s->OnRender();
     RoutineScheduler::Get().RunEndOfFrame();
     for (EngineSystem* s : systems_) s->OnEndOfFrame();
     ProcessDestroys();
+    inFrame_ = false;
     SceneManager::ProcessPendingLoad();
 }
 

@@ -29,6 +29,7 @@ public:
     // One frame of length dt in the order: input, starts, fixed steps, Update, routines, LateUpdate, render,
     // end-of-frame routines, deferred destruction, scene change.
     void Frame(float dt);
+    bool InFrame() const { return inFrame_; }  // between the input phase and the end-of-frame destruction
 
     Scene& activeScene() { return *active_; }
     Scene& persistentScene() { return persistent_; }
@@ -65,11 +66,13 @@ private:
     void DestroyComponentNow(Component* c);
     void AwaitConstruction(GameObject* go);
     void Unlist(Component* c);  // out of the update and start lists, with no callback
-    void CallUpdates(int which);
+    enum class UpdateKind { Fixed, Update, Late };  // FixedUpdate, Update, LateUpdate
+    void CallUpdates(UpdateKind kind);
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Component*> updateList_;  // enabled components of active objects, in enable order
     bool updateListHoles_ = false;
+    bool inFrame_ = false;  // a frame never starts inside another
     std::vector<Component*> startQueue_;
     struct PendingDestroy {
         ObjectId id;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -52,6 +53,8 @@ void SceneManager::ProcessPendingLoad() {
 }
 
 bool SceneManager::LoadSceneNow(const std::string& name) {
+    // Inside a frame it would destroy the objects being updated; LoadScene waits for the end of the frame.
+    RIGSMITH_ASSERT(!Runtime::Get().InFrame(), "LoadSceneNow(\"" + name + "\") inside a frame; use LoadScene");
     SceneState& s = St();
     auto reg = s.registered.find(name);
     if (reg == s.registered.end() && !s.loader) {

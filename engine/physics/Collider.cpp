@@ -110,9 +110,9 @@ void BoxCollider::Reflect(Reflector& r) {
     r("center", center)("size", size);
 }
 
-btConvexShape* BoxCollider::MakeShape(const Vec3& scale) const {
+std::unique_ptr<btConvexShape> BoxCollider::MakeShape(const Vec3& scale) const {
     const Vec3 h = glm::max(glm::abs(size) * scale * 0.5f, Vec3(1e-4f));
-    auto* box = new btBoxShape(bt::V(h));
+    auto box = std::make_unique<btBoxShape>(bt::V(h));
     // Bullet keeps a box's margin inside its faces; thin boxes get a thinner one.
     box->setMargin(std::min(0.04f, std::min(h.x, std::min(h.y, h.z)) * 0.5f));
     return box;
@@ -129,9 +129,9 @@ void SphereCollider::Reflect(Reflector& r) {
     r("center", center)("radius", radius);
 }
 
-btConvexShape* SphereCollider::MakeShape(const Vec3& scale) const {
+std::unique_ptr<btConvexShape> SphereCollider::MakeShape(const Vec3& scale) const {
     const float s = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
-    return new btSphereShape(std::max(1e-4f, std::fabs(radius) * s));
+    return std::make_unique<btSphereShape>(std::max(1e-4f, std::fabs(radius) * s));
 }
 
 uint64_t SphereCollider::ShapeSignature() const { return HashFloats({center.x, center.y, center.z, radius}); }
@@ -143,16 +143,16 @@ void CapsuleCollider::Reflect(Reflector& r) {
     r("center", center)("radius", radius)("height", height)("direction", direction);
 }
 
-btConvexShape* CapsuleCollider::MakeShape(const Vec3& scale) const {
+std::unique_ptr<btConvexShape> CapsuleCollider::MakeShape(const Vec3& scale) const {
     const int axis = std::clamp(direction, 0, 2);
     const float along = std::fabs(scale[axis]);
     const float across = MaxAbs(scale[(axis + 1) % 3], scale[(axis + 2) % 3]);
     const float r = std::max(1e-4f, std::fabs(radius) * across);
     const float cylinder = std::max(0.0f, std::fabs(height) * along - 2.0f * r);
     switch (axis) {
-        case 0: return new btCapsuleShapeX(r, cylinder);
-        case 2: return new btCapsuleShapeZ(r, cylinder);
-        default: return new btCapsuleShape(r, cylinder);
+        case 0: return std::make_unique<btCapsuleShapeX>(r, cylinder);
+        case 2: return std::make_unique<btCapsuleShapeZ>(r, cylinder);
+        default: return std::make_unique<btCapsuleShape>(r, cylinder);
     }
 }
 
@@ -167,7 +167,7 @@ void MeshCollider::Reflect(Reflector& r) {
     r("points", points)("convex", convex);
 }
 
-btConvexShape* MeshCollider::MakeShape(const Vec3& scale) const {
+std::unique_ptr<btConvexShape> MeshCollider::MakeShape(const Vec3& scale) const {
     const std::vector<Vec3>* src = &points;
     if (points.empty()) {
         if (pointsProvider) provided_ = pointsProvider(gameObject());
@@ -177,7 +177,7 @@ btConvexShape* MeshCollider::MakeShape(const Vec3& scale) const {
         Log::Warning("Physics", "MeshCollider on \"" + name() + "\" has no mesh points; it collides with nothing");
         return nullptr;
     }
-    auto* hull = new btConvexHullShape();
+    auto hull = std::make_unique<btConvexHullShape>();
     for (const Vec3& p : *src) hull->addPoint(bt::V(p * scale), false);
     hull->recalcLocalAabb();
     hull->setMargin(0.01f);

@@ -4,6 +4,7 @@
 // world at all.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -50,8 +51,8 @@ public:
     void OnDisable() override;
 
     // The shape in the collider's own frame, `scale` being the collider transform's world scale; centred on
-    // the local point LocalCenter(). Owned by the caller.
-    virtual btConvexShape* MakeShape(const Vec3& scale) const = 0;
+    // the local point LocalCenter(). Null when there is nothing to collide with.
+    virtual std::unique_ptr<btConvexShape> MakeShape(const Vec3& scale) const = 0;
     virtual Vec3 LocalCenter() const { return Vec3(0.0f); }
     // Changes whenever a setting that shapes the collider changes.
     virtual uint64_t ShapeSignature() const = 0;
@@ -64,8 +65,7 @@ private:
     PhysicsWorld* world_ = nullptr;
     Rigidbody* body_ = nullptr;             // attached body, kept by the world
     int childIndex_ = -1;                   // this collider's child in the body's shape
-    btCollisionObject* staticObject_ = nullptr;  // when static
-    btConvexShape* staticShape_ = nullptr;
+    btCollisionObject* staticObject_ = nullptr;  // the world's, when static or a trigger of a body
     size_t worldIndex_ = 0;
     uint64_t poseStamp_ = 0;   // transforms between this collider and its body (or the root when static)
     uint64_t chainStamp_ = 0;  // the parent chain itself, to notice a new nearest body
@@ -86,7 +86,7 @@ public:
     Vec3 center{0.0f};
     Vec3 size{1.0f};
     void Reflect(Reflector& r) override;
-    btConvexShape* MakeShape(const Vec3& scale) const override;
+    std::unique_ptr<btConvexShape> MakeShape(const Vec3& scale) const override;
     Vec3 LocalCenter() const override { return center; }
     uint64_t ShapeSignature() const override;
 };
@@ -97,7 +97,7 @@ public:
     Vec3 center{0.0f};
     float radius = 0.5f;
     void Reflect(Reflector& r) override;
-    btConvexShape* MakeShape(const Vec3& scale) const override;
+    std::unique_ptr<btConvexShape> MakeShape(const Vec3& scale) const override;
     Vec3 LocalCenter() const override { return center; }
     uint64_t ShapeSignature() const override;
 };
@@ -110,7 +110,7 @@ public:
     float height = 2.0f;  // end to end, caps included
     int direction = 1;    // 0 = X, 1 = Y, 2 = Z
     void Reflect(Reflector& r) override;
-    btConvexShape* MakeShape(const Vec3& scale) const override;
+    std::unique_ptr<btConvexShape> MakeShape(const Vec3& scale) const override;
     Vec3 LocalCenter() const override { return center; }
     uint64_t ShapeSignature() const override;
 };
@@ -124,7 +124,7 @@ public:
     bool convex = true;  // always treated as convex
     static inline std::function<std::vector<Vec3>(GameObject*)> pointsProvider;
     void Reflect(Reflector& r) override;
-    btConvexShape* MakeShape(const Vec3& scale) const override;
+    std::unique_ptr<btConvexShape> MakeShape(const Vec3& scale) const override;
     uint64_t ShapeSignature() const override;
 
 private:

@@ -6,8 +6,14 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/JointDetail.h"
+#include "engine/physics/SoftRows.h"
 
 namespace engine {
+
+namespace {
+// The six axes with the drives and the round limit as further rows of the solver.
+using DrivenSixDof = detail::WithSoftRows<btGeneric6DofSpring2Constraint>;
+}  // namespace
 
 void ConfigurableJoint::Reflect(Reflector& r) {
     Joint::Reflect(r);
@@ -24,10 +30,9 @@ Vec3 ConfigurableJoint::SecondaryAxis() const { return secondaryAxis; }
 
 uint64_t ConfigurableJoint::LayoutSignature() const { return Joint::LayoutSignature(); }
 
-btTypedConstraint* ConfigurableJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    auto* c = new btGeneric6DofSpring2Constraint(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
-                                                 btTransform(bt::Q(frameB_), bt::V(localAnchorB_)), RO_XYZ);
-    return c;
+std::unique_ptr<btTypedConstraint> ConfigurableJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<DrivenSixDof>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
+                            btTransform(bt::Q(frameB_), bt::V(localAnchorB_)), RO_XYZ);
 }
 
 Vec3 ConfigurableJoint::currentOffset() const {
@@ -83,10 +88,10 @@ bool ConfigurableJoint::SharedLinearLimit() const {
     return limited >= 2;
 }
 
-// A round limit on the limited axes: a circle in their plane for two, a sphere for three. One impulse along the
-// offset, taken as a force for this step, keeps the predicted relative velocity from carrying the anchor past the
-// limit (it only ever pulls inwards). Past the limit it draws the anchor back over a few steps; a bouncy limit
-// sends back that share of the speed it is met with.
+// A round limit on the limited axes: a circle in their plane for two, a sphere for three. One row along the
+// offset that only ever pulls inwards keeps the anchor from crossing the limit within the step (inside the
+// limit it allows exactly the speed that reaches it). Past the limit it draws the anchor back over a few steps;
+// a bouncy limit sends back that share of the speed it is met with.
 void ConfigurableJoint::ApplySharedLinearLimit(float dt) {
     const ConfigurableJointMotion motion[3] = {xMotion, yMotion, zMotion};
     const Vec3 pa = detail::WorldAnchor(bodyA(), localAnchorA_);
@@ -99,52 +104,59 @@ void ConfigurableJoint::ApplySharedLinearLimit(float dt) {
     if (r < 1e-6f) return;
     const float L = std::fabs(linearLimit.limit);
     const Vec3 n = basis * (offset / r);  // outwards, world
-    const float vn = glm::dot(PredictedPointVelocity(true, pa, dt) - PredictedPointVelocity(false, pb, dt), n);
-    // Acting only on a predicted crossing leaves no band in which it could chatter, so contactDistance needs no
-    // part here.
-    if (r + std::max(0.0f, vn) * dt <= L) return;
-    const float inv = detail::InverseMassAlong(bodyA(), pa, n) + detail::InverseMassAlong(bodyB(), pb, n);
-    if (inv <= 0) return;
     constexpr float kRecovery = 0.2f;  // share of an overshoot taken back per step
     float target = r < L ? (L - r) / dt : -kRecovery * (r - L) / dt;
     const float bounce = Mathf::Clamp01(linearLimit.bounciness);
-    if (bounce > 0 && r + vn * dt >= L) {
-        const float arriving = glm::dot(detail::PointVelocity(bodyA(), pa) - detail::PointVelocity(bodyB(), pb), n);
+    const float arriving = glm::dot(detail::PointVelocity(bodyA(), pa) - detail::PointVelocity(bodyB(), pb), n);
+    if (bounce > 0 && r + arriving * dt >= L) {
         constexpr float kRestingSpeed = 0.2f;  // slower arrivals just stop, so a body held at the limit rests
         if (arriving > kRestingSpeed) target = std::min(target, -bounce * arriving);
     }
-    if (vn <= target) return;
-    const float f = (vn - target) / (inv * dt);
-    AddForcePair(-n * f, pa, pb);
+    detail::SoftRow row = detail::SoftRow::Linear(bt::V(n), bt::V(pa) - bodyA()->getCenterOfMassPosition(),
+                                                  bt::V(pb) - bodyB()->getCenterOfMassPosition());
+    row.hard = true;
+    row.targetSpeed = target;
+    row.upperForce = 0;  // inwards only
+    static_cast<DrivenSixDof*>(constraint())->soft.Add(row);
 }
 
 void ConfigurableJoint::PreStep(float dt) {
     ApplyLimits();
+    auto* c = static_cast<DrivenSixDof*>(constraint());
+    c->soft.Clear();
     const ConfigurableJointMotion motion[3] = {xMotion, yMotion, zMotion};
     const JointDrive* drive[3] = {&xDrive, &yDrive, &zDrive};
     const Vec3 pa = detail::WorldAnchor(bodyA(), localAnchorA_);
     const Vec3 pb = detail::WorldAnchor(bodyB(), localAnchorB_);
+    const btVector3 armA = bt::V(pa) - bodyA()->getCenterOfMassPosition();
+    const btVector3 armB = bt::V(pb) - bodyB()->getCenterOfMassPosition();
     const Quat basis = bt::Q(bodyA()->getWorldTransform().getRotation()) * frameA_;
     const Vec3 offset = glm::conjugate(basis) * (pa - pb);
-    const Vec3 relVel = PredictedPointVelocity(true, pa, dt) - PredictedPointVelocity(false, pb, dt);
+    const Vec3 relVel = detail::PointVelocity(bodyA(), pa) - detail::PointVelocity(bodyB(), pb);
+    bool wake = false;
     for (int i = 0; i < 3; ++i) {
         const JointDrive& d = *drive[i];
-        if (motion[i] == ConfigurableJointMotion::Locked || (d.positionSpring == 0 && d.positionDamper == 0)) continue;
+        if (motion[i] == ConfigurableJointMotion::Locked || (d.positionSpring <= 0 && d.positionDamper <= 0)) continue;
         Vec3 e(0.0f);
         e[i] = 1;
         const Vec3 n = basis * e;
-        const float inv = detail::InverseMassAlong(bodyA(), pa, n) + detail::InverseMassAlong(bodyB(), pb, n);
-        if (inv <= 0) continue;
         // The own anchor settles at -targetPosition from the connected one; the damper pulls towards
-        // -targetVelocity.
-        const float error = -targetPosition[i] - offset[i];
-        const float speed = glm::dot(relVel, n) + targetVelocity[i];
-        float f = detail::ImplicitSpring(d.positionSpring, d.positionDamper, error, speed, inv, dt);
-        const float cap = std::fabs(d.maximumForce);
-        f = std::max(-cap, std::min(cap, f));
-        AddForcePair(n * f, pa, pb);
+        // -targetVelocity. Held by the solver with every other load on the two bodies.
+        detail::SoftRow row = detail::SoftRow::Linear(bt::V(n), armA, armB);
+        row.stiffness = d.positionSpring;
+        row.damping = d.positionDamper;
+        row.error = -targetPosition[i] - offset[i];
+        row.targetSpeed = -targetVelocity[i];
+        row.maxForce = std::fabs(d.maximumForce);
+        c->soft.Add(row);
+        const float pull = row.stiffness * row.error + row.damping * (row.targetSpeed - glm::dot(relVel, n));
+        wake = wake || (std::fabs(pull) > 1e-6f && row.maxForce > 0);
     }
-    // After the drives, so the limit sees what they add this step.
+    if (wake) {
+        bodyA()->activate(true);
+        if (bodyB()->getInvMass() > 0) bodyB()->activate(true);
+    }
+    // After the drives, so the limit row comes last.
     if (SharedLinearLimit()) ApplySharedLinearLimit(dt);
 }
 

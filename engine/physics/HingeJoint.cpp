@@ -6,12 +6,16 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/JointDetail.h"
+#include "engine/physics/SoftRows.h"
 
 namespace engine {
 
 namespace {
 // Bullet turns a hinge about its frames' Z axis; ours is the joint frame's X axis.
 const Quat kXToZ = glm::quat_cast(glm::mat3(Vec3(0, 1, 0), Vec3(0, 0, 1), Vec3(1, 0, 0)));
+
+// The hinge with its spring as one more row of the solver.
+using SprungHinge = detail::WithSoftRows<btHingeConstraint>;
 
 float WrapPi(float a) {
     a = std::fmod(a + Mathf::PI, 2.0f * Mathf::PI);
@@ -26,10 +30,9 @@ void HingeJoint::Reflect(Reflector& r) {
     r("useLimits", useLimits)("limits", limits);
 }
 
-btTypedConstraint* HingeJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    auto* h = new btHingeConstraint(a, b, btTransform(bt::Q(frameA_ * kXToZ), bt::V(localAnchorA_)),
-                                    btTransform(bt::Q(frameB_ * kXToZ), bt::V(localAnchorB_)), false);
-    return h;
+std::unique_ptr<btTypedConstraint> HingeJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<SprungHinge>(a, b, btTransform(bt::Q(frameA_ * kXToZ), bt::V(localAnchorA_)),
+                           btTransform(bt::Q(frameB_ * kXToZ), bt::V(localAnchorB_)), false);
 }
 
 Vec3 HingeJoint::WorldAxis() const {
@@ -53,7 +56,7 @@ float HingeJoint::velocity() const {
 }
 
 void HingeJoint::PreStep(float dt) {
-    auto* h = static_cast<btHingeConstraint*>(constraint());
+    auto* h = static_cast<SprungHinge*>(constraint());
     const Vec3 a = WorldAxis();
     const float speed = velocity() * Mathf::Deg2Rad;
     if (useMotor && motor.force > 0) {
@@ -76,11 +79,18 @@ void HingeJoint::PreStep(float dt) {
     } else {
         h->setLimit(1, -1);
     }
-    if (useSpring && (spring.spring != 0 || spring.damper != 0)) {
-        const float error = WrapPi(spring.targetPosition * Mathf::Deg2Rad - angle() * Mathf::Deg2Rad);
-        const float inv = detail::InverseInertiaAbout(bodyA(), a) + detail::InverseInertiaAbout(bodyB(), a);
-        const float predicted = glm::dot(PredictedAngularVelocity(true, dt) - PredictedAngularVelocity(false, dt), a);
-        if (inv > 0) AddTorquePair(a * detail::ImplicitSpring(spring.spring, spring.damper, error, predicted, inv, dt));
+    h->soft.Clear();
+    if (useSpring && (spring.spring > 0 || spring.damper > 0)) {
+        // tau = spring * (target - angle) - damper * angular speed, held by the solver with every other load.
+        detail::SoftRow row = detail::SoftRow::Angular(bt::V(a));
+        row.stiffness = spring.spring;
+        row.damping = spring.damper;
+        row.error = WrapPi(spring.targetPosition * Mathf::Deg2Rad - angle() * Mathf::Deg2Rad);
+        h->soft.Add(row);
+        if (std::fabs(row.stiffness * row.error) + std::fabs(row.damping * speed) > 1e-6f) {
+            bodyA()->activate(true);
+            if (bodyB()->getInvMass() > 0) bodyB()->activate(true);
+        }
     }
 }
 

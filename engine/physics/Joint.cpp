@@ -75,14 +75,16 @@ void Joint::OnDisable() {
 Vec3 Joint::SecondaryAxis() const { return Vec3(0.0f); }
 
 Vec3 Joint::currentForce() const {
-    if (!feedback_) return Vec3(0.0f);
-    return bt::V(feedback_->m_appliedForceBodyA) + extraForce_;
+    const btJointFeedback* fb = constraint_ ? constraint_->getJointFeedback() : nullptr;
+    if (!fb) return Vec3(0.0f);
+    return bt::V(fb->m_appliedForceBodyA);
 }
 
 Vec3 Joint::currentTorque() const {
-    if (!feedback_ || !a_) return Vec3(0.0f);
+    const btJointFeedback* fb = constraint_ ? constraint_->getJointFeedback() : nullptr;
+    if (!fb || !a_) return Vec3(0.0f);
     const btVector3 arm = a_->getWorldTransform()(bt::V(localAnchorA_)) - a_->getCenterOfMassPosition();
-    return bt::V(feedback_->m_appliedTorqueBodyA - arm.cross(feedback_->m_appliedForceBodyA)) + extraTorque_;
+    return bt::V(fb->m_appliedTorqueBodyA - arm.cross(fb->m_appliedForceBodyA));
 }
 
 uint64_t Joint::LayoutSignature() const {
@@ -96,7 +98,7 @@ uint64_t Joint::LayoutSignature() const {
     return detail::HashFloats({s.x, s.y, s.z}, h);
 }
 
-// --- shared helpers for the joints' own forces ---------------------------------------------------------------
+// --- shared helpers for the joints' rows -------------------------------------------------------------------
 
 namespace detail {
 
@@ -106,75 +108,12 @@ Vec3 PointVelocity(const btRigidBody* b, const Vec3& p) {
     return bt::V(b->getLinearVelocity() + b->getAngularVelocity().cross(bt::V(p) - b->getCenterOfMassPosition()));
 }
 
-float InverseMassAlong(const btRigidBody* b, const Vec3& p, const Vec3& n) {
-    if (b->getInvMass() == 0) return 0;
-    const btVector3 r = (bt::V(p) - b->getCenterOfMassPosition()).cross(bt::V(n));
-    return b->getInvMass() + r.dot(b->getInvInertiaTensorWorld() * r);
-}
-
-float InverseInertiaAbout(const btRigidBody* b, const Vec3& a) {
-    return bt::V(a).dot(b->getInvInertiaTensorWorld() * bt::V(a));
-}
-
-// One backward-Euler step of a spring-damper along a direction whose effective inverse mass is k: stable at any
-// stiffness, and at rest it gives exactly spring * error.
-float ImplicitSpring(float spring, float damper, float error, float speed, float inverseMass, float dt) {
-    const float soft = spring * dt + damper;
-    return (spring * error - soft * speed) / (1.0f + soft * inverseMass * dt);
-}
-
 }  // namespace detail
-
-void Joint::AddForcePair(const Vec3& force, const Vec3& pointA, const Vec3& pointB) {
-    if (ownBody_ && !ownBody_->kinematic_) {
-        ownBody_->force_ += force;
-        ownBody_->torque_ += glm::cross(pointA - bt::V(a_->getCenterOfMassPosition()), force);
-        if (SqrMagnitude(force) > 1e-12f) a_->activate(true);
-    }
-    if (otherBody_ && !otherBody_->kinematic_) {
-        otherBody_->force_ -= force;
-        otherBody_->torque_ -= glm::cross(pointB - bt::V(b_->getCenterOfMassPosition()), force);
-        if (SqrMagnitude(force) > 1e-12f) b_->activate(true);
-    }
-    extraForce_ += force;
-}
-
-void Joint::AddTorquePair(const Vec3& torque) {
-    if (ownBody_ && !ownBody_->kinematic_) {
-        ownBody_->torque_ += torque;
-        if (SqrMagnitude(torque) > 1e-12f) a_->activate(true);
-    }
-    if (otherBody_ && !otherBody_->kinematic_) {
-        otherBody_->torque_ -= torque;
-        if (SqrMagnitude(torque) > 1e-12f) b_->activate(true);
-    }
-    extraTorque_ += torque;
-}
-
-Vec3 Joint::PredictedAngularVelocity(bool own, float dt) const {
-    const btRigidBody* b = own ? a_ : b_;
-    const Rigidbody* rb = own ? ownBody_ : otherBody_;
-    Vec3 w = bt::V(b->getAngularVelocity());
-    if (rb && !rb->kinematic_)
-        w += bt::V(b->getInvInertiaTensorWorld() * bt::V(rb->torque_)) * dt + rb->angAccel_ * dt + rb->dw_;
-    return w;
-}
-
-Vec3 Joint::PredictedPointVelocity(bool own, const Vec3& point, float dt) const {
-    const btRigidBody* b = own ? a_ : b_;
-    const Rigidbody* rb = own ? ownBody_ : otherBody_;
-    Vec3 v = bt::V(b->getLinearVelocity());
-    if (rb && !rb->kinematic_) {
-        v += (rb->force_ * b->getInvMass() + rb->accel_ + (rb->useGravity && world_ ? world_->gravity : Vec3(0.0f))) * dt +
-             rb->dv_;
-    }
-    return v + glm::cross(PredictedAngularVelocity(own, dt), point - bt::V(b->getCenterOfMassPosition()));
-}
 
 // --- Fixed -----------------------------------------------------------------------------------------------------
 
-btTypedConstraint* FixedJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    return new btFixedConstraint(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
+std::unique_ptr<btTypedConstraint> FixedJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<btFixedConstraint>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
                                  btTransform(bt::Q(frameB_), bt::V(localAnchorB_)));
 }
 

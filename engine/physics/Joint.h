@@ -4,6 +4,7 @@
 // constraint is made from the poses at the next physics step after the joint appears or its layout changes,
 // so every joint angle starts at zero. Motors, springs, limits and drives may change at any time.
 #include <cstdint>
+#include <memory>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -12,7 +13,6 @@
 class btTypedConstraint;
 class btRigidBody;
 class btTransform;
-struct btJointFeedback;
 
 namespace engine {
 
@@ -50,24 +50,16 @@ protected:
         Vec3 anchorB{0.0f};   // world
         Quat basis{1, 0, 0, 0};
     };
-    virtual btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) = 0;
+    virtual std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) = 0;
     virtual Vec3 SecondaryAxis() const;  // owner-local, orthogonalised against `axis`
     virtual uint64_t LayoutSignature() const;
-    // Every step before the solver: motor settings, and forces of our own (springs, drives).
+    // Every step before the solver: motor and limit settings, and the rows of our own (springs, drives, round
+    // limits) that the solver holds with every other load on the bodies.
     virtual void PreStep(float /*dt*/) {}
     // The owner and connected bodies' Bullet bodies and the constraint; valid while IsActive().
     btTypedConstraint* constraint() const { return constraint_; }
     btRigidBody* bodyA() const { return a_; }
     btRigidBody* bodyB() const { return b_; }
-    // Forces of our own for this step: +force at pointA on the own body, -force at pointB on the other.
-    void AddForcePair(const Vec3& force, const Vec3& pointA, const Vec3& pointB);
-    void AddTorquePair(const Vec3& torque);
-    // Velocities the bodies will have after this step's gravity and the forces applied so far, before the solver:
-    // the springs use them so that a spring at rest carries exactly spring * error.
-    Vec3 PredictedPointVelocity(bool own, const Vec3& point, float dt) const;
-    Vec3 PredictedAngularVelocity(bool own, float dt) const;
-    // Forces of our own this step, counted towards breaking (world frame, on the own body).
-    Vec3 extraForce_{0.0f}, extraTorque_{0.0f};
     Quat frameA_{1, 0, 0, 0};         // joint basis in A's body frame
     Quat frameB_{1, 0, 0, 0};         // joint basis in B's body frame
     Vec3 localAnchorA_{0.0f}, localAnchorB_{0.0f};  // in the Bullet bodies' frames (centre of mass origin)
@@ -76,8 +68,7 @@ private:
     friend class PhysicsWorld;
     friend class Rigidbody;
     PhysicsWorld* world_ = nullptr;
-    btTypedConstraint* constraint_ = nullptr;
-    btJointFeedback* feedback_ = nullptr;
+    btTypedConstraint* constraint_ = nullptr;  // the world's, while it holds one for this joint
     btRigidBody* a_ = nullptr;
     btRigidBody* b_ = nullptr;
     Rigidbody* ownBody_ = nullptr;
@@ -90,7 +81,7 @@ private:
 class FixedJoint final : public Joint {
     RIGSMITH_COMPONENT(FixedJoint)
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
 };
 
 struct JointMotor {
@@ -131,7 +122,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     void PreStep(float dt) override;
 
 private:
@@ -152,7 +143,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     void PreStep(float dt) override;
 };
 
@@ -199,7 +190,7 @@ public:
     void Reflect(Reflector& r) override;
 
 protected:
-    btTypedConstraint* Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
+    std::unique_ptr<btTypedConstraint> Build(btRigidBody& a, btRigidBody& b, const Frames& f) override;
     Vec3 SecondaryAxis() const override;
     uint64_t LayoutSignature() const override;
     void PreStep(float dt) override;

@@ -20,9 +20,6 @@ uint64_t HashFloats(std::initializer_list<float> values, uint64_t h = 1469598103
 
 Vec3 WorldAnchor(const btRigidBody* b, const Vec3& local);
 Vec3 PointVelocity(const btRigidBody* b, const Vec3& p);
-float InverseMassAlong(const btRigidBody* b, const Vec3& p, const Vec3& n);
-float InverseInertiaAbout(const btRigidBody* b, const Vec3& axis);
-float ImplicitSpring(float spring, float damper, float error, float speed, float inverseMass, float dt);
 
 }  // namespace detail
 }  // namespace engine

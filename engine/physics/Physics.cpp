@@ -9,8 +9,16 @@ void Physics::SetGravity(const Vec3& g) { PhysicsWorld::Get().gravity = g; }
 int Physics::defaultSolverIterations() { return PhysicsWorld::Get().solverIterations; }
 void Physics::SetDefaultSolverIterations(int n) { PhysicsWorld::Get().solverIterations = n < 1 ? 1 : n; }
 
-void Physics::IgnoreLayerCollision(int a, int b, bool ignore) { PhysicsWorld::Get().IgnoreLayerCollision(a, b, ignore); }
-bool Physics::GetIgnoreLayerCollision(int a, int b) { return PhysicsWorld::Get().GetIgnoreLayerCollision(a, b); }
+void Physics::IgnoreLayerCollision(int a, int b, bool ignore) {
+    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "IgnoreLayerCollision(" + std::to_string(a) + ", " + std::to_string(b) +
+                                                  "); layers are 0..31");
+    PhysicsWorld::Get().IgnoreLayerCollision(a, b, ignore);
+}
+bool Physics::GetIgnoreLayerCollision(int a, int b) {
+    RIGSMITH_ASSERT(IsLayer(a) && IsLayer(b), "GetIgnoreLayerCollision(" + std::to_string(a) + ", " +
+                                                  std::to_string(b) + "); layers are 0..31");
+    return PhysicsWorld::Get().GetIgnoreLayerCollision(a, b);
+}
 
 bool Physics::Raycast(const Vec3& o, const Vec3& d, RaycastHit& hit, float maxDistance, int mask, bool triggers) {
     return PhysicsWorld::Get().Raycast(o, d, &hit, maxDistance, mask, triggers);

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "engine/app/App.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Joint.h"
@@ -18,7 +17,7 @@ std::unique_ptr<PhysicsWorld>& AppWorld() {
 }
 }  // namespace
 
-void RegisterPhysicsLayer() {
+void RegisterPhysicsComponents() {
     ComponentRegistry::Register<Rigidbody>();
     ComponentRegistry::Register<BoxCollider>();
     ComponentRegistry::Register<SphereCollider>();
@@ -28,16 +27,11 @@ void RegisterPhysicsLayer() {
     ComponentRegistry::Register<HingeJoint>();
     ComponentRegistry::Register<SpringJoint>();
     ComponentRegistry::Register<ConfigurableJoint>();
-    AppLayer layer;
-    layer.name = "physics";
-    layer.order = 10;
-    layer.init = [](App&) {
-        AppWorld() = std::make_unique<PhysicsWorld>();
-        return true;
-    };
-    // The runtime has destroyed every object by now, so the world goes empty.
-    layer.shutdown = [](App&) { AppWorld().reset(); };
-    App::AddLayer(std::move(layer));
 }
+
+void StartPhysics() { AppWorld() = std::make_unique<PhysicsWorld>(); }
+
+// The runtime has destroyed every object by now, so the world goes empty.
+void StopPhysics() { AppWorld().reset(); }
 
 }  // namespace engine

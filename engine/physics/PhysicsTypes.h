@@ -1,7 +1,9 @@
 #pragma once
 // Plain types shared by the physics components, the world and the queries.
+#include <string>
 #include <vector>
 
+#include "engine/core/Assert.h"
 #include "engine/math/Math.h"
 
 namespace engine {
@@ -10,6 +12,13 @@ class Collider;
 class Rigidbody;
 class GameObject;
 class Transform;
+
+// Layers are 0..31. Files are checked where they are read; a layer out of range here is a mistake in the code.
+inline bool IsLayer(int layer) { return layer >= 0 && layer < 32; }
+inline int CheckedLayer(int layer) {
+    RIGSMITH_ASSERT(IsLayer(layer), "layer " + std::to_string(layer) + "; layers are 0..31");
+    return layer & 31;  // builds without asserts stay in bounds
+}
 
 // How AddForce and AddTorque read their argument (see the force laws of the engine notes).
 enum class ForceMode {
@@ -21,6 +30,11 @@ enum class ForceMode {
 
 // Rendering smoothing between fixed steps; the simulation itself is unaffected.
 enum class RigidbodyInterpolation { None = 0, Interpolate = 1, Extrapolate = 2 };
+
+// Discrete bodies are tested where each step leaves them; continuous ones also sweep the step's motion, so a fast
+// small body (a cannonball) cannot jump through a wall between two steps. The sweep is Bullet's, which takes convex
+// shapes only: a body of one collider centred on its mass.
+enum class CollisionDetectionMode { Discrete = 0, Continuous = 1 };
 
 struct ContactPoint {
     Vec3 point{0.0f};

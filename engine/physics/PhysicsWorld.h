@@ -2,6 +2,7 @@
 // The rigid-body world: an engine system stepped once per fixed step. Each step it brings bodies up to date
 // with transforms moved by code, applies forces, gravity and drag (the engine notes' law, exactly), steps
 // Bullet once, writes the poses back, breaks overloaded joints, then sends trigger and collision callbacks.
+// It alone owns the Bullet objects of the bodies, colliders and joints in it.
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -40,7 +41,7 @@ public:
 
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;
-    uint32_t CollisionMask(int layer) const { return matrix_[layer & 31]; }
+    uint32_t CollisionMask(int layer) const { return matrix_[CheckedLayer(layer)]; }
 
     // EngineSystem: the fixed step, interpolated poses for rendering, nothing left over from a scene.
     void OnFixedStep(float dt) override;
@@ -90,6 +91,7 @@ private:
     void RefreshAttachments();
     void RebuildBodyShape(Rigidbody* rb);
     void ApplyBodyType(Rigidbody* rb);
+    void ApplyContinuous(Rigidbody* rb);  // the body's swept-motion test, from its collision detection mode
     void PlaceBodyFromTransform(Rigidbody* rb, bool teleport);
     void BuildOwnObject(Collider* c);
     void FreeOwnObject(Collider* c);
@@ -102,10 +104,19 @@ private:
     void WriteBack();
     void BreakJoints(float dt);
     void DispatchContacts();
+    // Its parts, in order: this step's touching pairs, their events against the last step's, what the heard
+    // pairs carry, and the callbacks.
+    void GatherPairs();
+    void ComparePairs();
+    void MeasurePairs();
+    void SendEvents();
+    void SendExit(const PairState& s, bool trigger, int side, Collision& col);
+    bool SendTouch(const PairState& s, bool trigger, bool enter, int side, Collision& col);
+    Collider* AliveCollider(ObjectId id) const;  // in this world and enabled, or null
     void RefreshFilters();
     void SortBodies();
-    int FilterGroup(int layer) const { return static_cast<int>(1u << (layer & 31)); }
-    int FilterMask(int layer) const { return static_cast<int>(matrix_[layer & 31]); }
+    int FilterGroup(int layer) const { return static_cast<int>(1u << CheckedLayer(layer)); }
+    int FilterMask(int layer) const { return static_cast<int>(matrix_[CheckedLayer(layer)]); }
     void AddToWorld(btRigidBody* body, int layer);
     bool ShapeOf(const Collider* c, const btConvexShape*& shape, btTransform& xf) const;
     Collider* ColliderOf(const btCollisionObject* obj, int childIndex) const;

@@ -19,6 +19,7 @@ Rigidbody::~Rigidbody() {
 void Rigidbody::Reflect(Reflector& r) {
     r("mass", mass)("drag", drag)("angularDrag", angularDrag)("useGravity", useGravity)("isKinematic", isKinematic);
     r("interpolation", interpolation)("maxAngularVelocity", maxAngularVelocity)("sleepThreshold", sleepThreshold);
+    r("collisionDetectionMode", collisionDetectionMode);
 }
 
 void Rigidbody::OnEnable() { PhysicsWorld::Get().AddBody(this); }

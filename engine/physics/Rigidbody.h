@@ -11,7 +11,6 @@
 
 class btRigidBody;
 class btCollisionShape;
-class btConvexShape;
 
 namespace engine {
 
@@ -32,6 +31,7 @@ public:
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
     float maxAngularVelocity = 7.0f;   // rad/s
     float sleepThreshold = 0.005f;     // mass-normalised kinetic energy below which the body may sleep; 0: never
+    CollisionDetectionMode collisionDetectionMode = CollisionDetectionMode::Discrete;
 
     Vec3 velocity() const;             // m/s at the centre of mass
     void SetVelocity(const Vec3& v);
@@ -78,9 +78,9 @@ private:
     void Flush() const;  // brings the world up to date before a read that needs the shape
 
     PhysicsWorld* world_ = nullptr;
+    // The world's Bullet objects for this body, while it is in a world.
     btRigidBody* body_ = nullptr;
     btCollisionShape* shape_ = nullptr;            // compound, or the single child when it sits at the origin
-    std::vector<btConvexShape*> childShapes_;
     std::vector<Collider*> children_;              // child index -> collider (null once it left)
     std::vector<Collider*> colliders_;             // every collider attached, triggers included
     std::vector<Joint*> joints_;                   // joints whose constraint uses this body
@@ -92,6 +92,7 @@ private:
     uint64_t poseStamp_ = 0;
     float appliedMass_ = -1;
     float appliedSleep_ = -1;
+    int appliedCcd_ = -1;
     int layer_ = -1;
     bool kinematic_ = false;
     bool shapeDirty_ = true;

@@ -4,12 +4,14 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/JointDetail.h"
+#include "engine/physics/SoftRows.h"
 
 namespace engine {
 
 namespace {
-// Holds no rows: it links the two bodies so they skip each other's contacts, and keeps the joint's place.
-class LinkConstraint final : public btTypedConstraint {
+// Holds no rows of its own: it links the two bodies so they skip each other's contacts, keeps the joint's place
+// and carries the spring's row while the anchors are out of range.
+class LinkConstraint : public btTypedConstraint {
 public:
     LinkConstraint(btRigidBody& a, btRigidBody& b) : btTypedConstraint(D6_CONSTRAINT_TYPE, a, b) {}
     void getInfo1(btConstraintInfo1* info) override {
@@ -20,6 +22,7 @@ public:
     void setParam(int, btScalar, int) override {}
     btScalar getParam(int, int) const override { return 0; }
 };
+using SpringLink = detail::WithSoftRows<LinkConstraint>;
 }  // namespace
 
 void SpringJoint::Reflect(Reflector& r) {
@@ -28,14 +31,18 @@ void SpringJoint::Reflect(Reflector& r) {
     r("tolerance", tolerance);
 }
 
-btTypedConstraint* SpringJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) { return new LinkConstraint(a, b); }
+std::unique_ptr<btTypedConstraint> SpringJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
+    return std::make_unique<SpringLink>(a, b);
+}
 
 float SpringJoint::currentDistance() const {
     if (!bodyA() || !bodyB()) return 0;
     return Distance(detail::WorldAnchor(bodyA(), localAnchorA_), detail::WorldAnchor(bodyB(), localAnchorB_));
 }
 
-void SpringJoint::PreStep(float dt) {
+void SpringJoint::PreStep(float) {
+    auto* link = static_cast<SpringLink*>(constraint());
+    link->soft.Clear();
     const Vec3 pa = detail::WorldAnchor(bodyA(), localAnchorA_);
     const Vec3 pb = detail::WorldAnchor(bodyB(), localAnchorB_);
     const float d = Distance(pa, pb);
@@ -43,12 +50,17 @@ void SpringJoint::PreStep(float dt) {
     if (lo > hi) std::swap(lo, hi);
     const float e = d > hi ? d - hi : d < lo ? d - lo : 0.0f;
     if (e == 0 || d < 1e-6f) return;
-    const Vec3 n = (pb - pa) / d;
-    const float opening = glm::dot(PredictedPointVelocity(false, pb, dt) - PredictedPointVelocity(true, pa, dt), n);
-    const float inv = detail::InverseMassAlong(bodyA(), pa, n) + detail::InverseMassAlong(bodyB(), pb, n);
-    // Positive pulls the anchors together; the implicit step counts the opening speed against the spring.
-    const float f = detail::ImplicitSpring(spring, damper, e, -opening, inv, dt);
-    AddForcePair(n * f, pa, pb);
+    // The row measures the distance: along the offset from the other anchor to the own one. The spring pulls
+    // it back by spring * e and the damper against its rate of change.
+    const Vec3 n = (pa - pb) / d;
+    detail::SoftRow row = detail::SoftRow::Linear(bt::V(n), bt::V(pa) - bodyA()->getCenterOfMassPosition(),
+                                                  bt::V(pb) - bodyB()->getCenterOfMassPosition());
+    row.stiffness = spring;
+    row.damping = damper;
+    row.error = -e;
+    link->soft.Add(row);
+    bodyA()->activate(true);
+    if (bodyB()->getInvMass() > 0) bodyB()->activate(true);
 }
 
 }  // namespace engine

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -75,9 +74,9 @@ std::string DataFolder::Combine(const std::string& relative) {
 
 namespace {
 constexpr uintmax_t kLogKeptBytes = 1u << 20;
+}  // namespace
 
-bool InitStorage(App& app) {
-    const std::string& wanted = app.options().dataDir;
+bool StartStorage(const std::string& wanted) {
     if (!wanted.empty()) {
         if (!DataFolder::SetPath(wanted)) return false;
     } else if (DataFolder::Path().empty()) {
@@ -95,12 +94,9 @@ bool InitStorage(App& app) {
     return true;
 }
 
-void ShutdownStorage(App&) {
+void StopStorage() {
     PlayerPrefs::Close();
     Log::SetFile("");
 }
-}  // namespace
-
-void RegisterStorageLayer() { App::AddLayer({"storage", InitStorage, ShutdownStorage, -100}); }
 
 }  // namespace engine

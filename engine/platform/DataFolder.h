@@ -19,8 +19,10 @@ public:
     static std::string Combine(const std::string& relative);
 };
 
-// The storage app layer: the data folder from --data-dir (or the per-user folder), log.txt there, leftovers
-// of interrupted writes removed, the preference store opened; on exit the store is committed and closed.
-void RegisterStorageLayer();
+// The storage module's start: the data folder `dataDir` (empty: the per-user folder), log.txt there, leftovers
+// of interrupted writes removed, the preference store opened; false when no folder can be had. StopStorage
+// commits and closes the store. The app runs them as its storage layer.
+bool StartStorage(const std::string& dataDir);
+void StopStorage();
 
 }  // namespace engine

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include "engine/app/App.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -12,14 +11,15 @@ StoreLink::Opener& CurrentOpener() {
     static StoreLink::Opener opener;
     return opener;
 }
+bool gHeadless = true;
 }  // namespace
 
 void StoreLink::SetOpener(Opener opener) { CurrentOpener() = std::move(opener); }
+void StoreLink::SetHeadless(bool headless) { gHeadless = headless; }
 
 bool StoreLink::Open(const std::string& link) {
     if (CurrentOpener()) return CurrentOpener()(link);
-    const App* app = App::Current();
-    if (!app || app->headless()) {
+    if (gHeadless) {
         Log::Info("StoreLink", "a headless run opens no store page: " + link);
         return true;
     }

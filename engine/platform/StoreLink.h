@@ -11,6 +11,9 @@ public:
     // (one log line).
     static bool Open(const std::string& link);
 
+    // Runs without a window (the default until the app says otherwise) only log the links.
+    static void SetHeadless(bool headless);
+
     // Replaces what Open does (tests record the links instead); empty restores the platform's handler.
     using Opener = std::function<bool(const std::string& link)>;
     static void SetOpener(Opener opener);

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/app/App.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 
@@ -310,20 +309,11 @@ void WebClient::SetTestCaFile(const std::string& pemFile) {
     c.caFile = pemFile;
 }
 
-void RegisterWebLayer() {
-    AppLayer layer;
-    layer.name = "web";
-    layer.order = 20;
-    layer.init = [](App&) {
-        Runtime::Get().AddSystem(&System());
-        return true;
-    };
-    // Nothing waits for a transfer at exit: whatever is in flight is abandoned.
-    layer.shutdown = [](App&) {
-        Runtime::Get().RemoveSystem(&System());
-        WebClient::Stop();
-    };
-    App::AddLayer(std::move(layer));
+void StartWeb() { Runtime::Get().AddSystem(&System()); }
+
+void StopWeb() {
+    Runtime::Get().RemoveSystem(&System());
+    WebClient::Stop();
 }
 
 }  // namespace engine

@@ -39,8 +39,8 @@ public:
     // unless the client stops first (then never). A refused address is answered the same way, with ok false.
     static void Send(WebRequest request, WebDone done);
 
-    // Answers that arrived since the last call, run in arrival order; returns how many. The web layer calls it
-    // at the start of every frame; tools and tests without an app call it themselves.
+    // Answers that arrived since the last call, run in arrival order; returns how many. From StartWeb on it
+    // runs at the start of every frame; tools and tests without frames call it themselves.
     static int DeliverCompleted();
 
     // Requests sent and not yet delivered.
@@ -49,7 +49,7 @@ public:
     static uint64_t SentCount();
 
     // Starts the worker (Send starts it when needed) / stops it: transfers in flight are abandoned and their
-    // answers dropped. The web layer stops it at exit.
+    // answers dropped.
     static void Start();
     static void Stop();
 
@@ -64,7 +64,9 @@ public:
     static bool IsHttps(const std::string& url);
 };
 
-// The web app layer: the worker and the delivery of answers at the start of each frame.
-void RegisterWebLayer();
+// The module's start and stop: answers are delivered at the start of every frame from StartWeb on; StopWeb
+// abandons whatever is in flight (nothing waits for a transfer at exit).
+void StartWeb();
+void StopWeb();
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/App.h"
+#include "engine/core/Backend.h"
 #include "engine/core/Screen.h"
 
 struct SDL_Window;
@@ -71,7 +71,7 @@ class WindowBackend final : public Backend {
 public:
     explicit WindowBackend(std::unique_ptr<Window> window, float fixedDt);
     ~WindowBackend() override;
-    bool Init(App&) override { return window_ != nullptr; }
+    bool Init() override { return window_ != nullptr; }
     void BeginFrame() override;
     void EndFrame() override;
     float NextFrameDt() override;
@@ -84,8 +84,8 @@ private:
     unsigned long long lastCounter_ = 0;
 };
 
-// Window factory for App, window-layer registration (input phase in every run; Screen from --window headless).
-std::unique_ptr<Backend> CreateWindowBackend(App& app);
-void RegisterWindowLayer();
+// Opens the window and makes its backend (the app's window factory). `fixedDt` <= 0: real time between frames.
+// A backend without a window fails its Init.
+std::unique_ptr<Backend> CreateWindowBackend(const WindowSettings& settings, float fixedDt);
 
 }  // namespace engine

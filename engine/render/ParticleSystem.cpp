@@ -14,15 +14,25 @@ void ParticleSystem::Reflect(Reflector& r) {
     r("duration", duration)("looping", looping)("playOnAwake", playOnAwake)("startLifetime", startLifetime)(
         "startSpeed", startSpeed)("startSize", startSize)("startColor", startColor)("gravityModifier", gravityModifier)(
         "maxParticles", maxParticles)("simulationSpace", simulationSpace)("rateOverTime", rateOverTime)("shape", shape)(
-        "angle", angle)("radius", radius)("material", materialName)("seed", randomSeed);
+        "angle", angle)("radius", radius)("material", materialName)("seed", randomSeed)("bursts", bursts)(
+        "speedSpread", speedSpread)("sizeOverLifetime", sizeOverLifetime)("colorOverLifetime", colorOverLifetime)(
+        "endColor", endColor);
 }
 
-void ParticleSystem::Awake() {
-    if (playOnAwake) Play();
+void ParticleSystem::Burst::Reflect(Reflector& r) { r("time", time)("count", count); }
+
+void ParticleSystem::OnEnable() {
+    Renderer::Get().Add(this);
+    if (playOnAwake) {
+        playing_ = false;
+        Play();
+    }
 }
 
-void ParticleSystem::OnEnable() { Renderer::Get().Add(this); }
-void ParticleSystem::OnDisable() { Renderer::Get().Remove(this); }
+void ParticleSystem::OnDisable() {
+    Renderer::Get().Remove(this);
+    Stop(true);
+}
 
 void ParticleSystem::Update() { Simulate(Time::deltaTime); }
 
@@ -79,10 +89,26 @@ void ParticleSystem::EmitOne() {
         p.position = pos;
         p.velocity = dir * startSpeed;
     }
+    if (speedSpread > 0) p.velocity *= 1.0f - std::clamp(speedSpread, 0.0f, 1.0f) * u(rng_);
     p.lifetime = std::max(startLifetime, 1e-4f);
     p.size = startSize;
     p.color = startColor;
     particles_.push_back(p);
+}
+
+void ParticleSystem::EmitBursts(float from, float to) {
+    for (const Burst& b : bursts)
+        if (b.time >= from && b.time < to) Emit(b.count);
+}
+
+void ParticleSystem::Age() {
+    for (auto& p : particles_) {
+        const float t = std::clamp(p.age / p.lifetime, 0.0f, 1.0f);
+        p.size = startSize * (1.0f + (sizeOverLifetime - 1.0f) * t);
+        if (colorOverLifetime)
+            p.color = Color(startColor.r + (endColor.r - startColor.r) * t, startColor.g + (endColor.g - startColor.g) * t,
+                            startColor.b + (endColor.b - startColor.b) * t, startColor.a + (endColor.a - startColor.a) * t);
+    }
 }
 
 void ParticleSystem::Simulate(float dt) {
@@ -96,12 +122,23 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
+    const bool ages = sizeOverLifetime != 1 || colorOverLifetime;
 
-    if (!playing_) return;
+    if (!playing_) {
+        if (ages) Age();
+        return;
+    }
     // Emission over time, for the part of this step inside the duration when not looping.
     float active = dt;
     if (!looping) active = std::clamp(duration - time_, 0.0f, dt);
+    // Bursts of the stretch [from, time_) of the cycle this step covers, and of the cycles it wrapped into.
+    const float from = time_;
     time_ += dt;
+    if (!bursts.empty()) {
+        EmitBursts(from, duration > 0 ? std::min(time_, duration) : time_);
+        if (looping && duration > 0)
+            for (float t = time_ - duration; t > 0; t -= duration) EmitBursts(0, std::min(t, duration));
+    }
     if (looping && duration > 0) time_ = std::fmod(time_, duration);
     emitCarry_ += std::max(0.0f, rateOverTime) * active;
     int n = static_cast<int>(emitCarry_);
@@ -117,6 +154,7 @@ void ParticleSystem::Simulate(float dt) {
         p.position += p.velocity * p.age;
     }
     if (!looping && time_ >= duration && particles_.empty()) playing_ = false;
+    if (ages) Age();
 }
 
 }  // namespace engine

@@ -15,9 +15,17 @@ enum class ParticleSpace { Local = 0, World = 1 };
 // Particles simulated on the CPU each frame (in Update) and drawn as camera-facing squares. The cone emits from
 // a disc of `radius` along the object's +Z, spreading by up to `angle` degrees; the sphere emits from inside a
 // ball of `radius`, outwards. Runs the same headless; its own random stream keeps the game's untouched.
+// With `playOnAwake` the system starts afresh every time its object becomes active, so an effect hidden and shown
+// again (an explosion after a reset) plays again; deactivating clears what was alive.
 class ParticleSystem final : public Component {
     RIGSMITH_COMPONENT(ParticleSystem)
 public:
+    // `count` particles at once when a cycle reaches `time` seconds (every cycle while looping).
+    struct Burst {
+        float time = 0;
+        int count = 0;
+        void Reflect(Reflector& r);
+    };
     struct Particle {
         Vec3 position;  // in the simulation space
         Vec3 velocity;
@@ -41,9 +49,13 @@ public:
     float radius = 1;
     std::string materialName;  // "" = a soft round dot
     uint32_t randomSeed = 0;
+    std::vector<Burst> bursts;
+    float speedSpread = 0;        // 0..1: each particle's speed is startSpeed times 1 - speedSpread..1
+    float sizeOverLifetime = 1;   // size at the end of a particle's life, as a multiple of its start size
+    bool colorOverLifetime = false;
+    Color endColor = Color::White();  // the colour a particle fades to by the end of its life, when enabled
 
     void Reflect(Reflector& r) override;
-    void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
@@ -64,6 +76,8 @@ public:
 
 private:
     void EmitOne();
+    void EmitBursts(float from, float to);  // bursts whose time lies in [from, to) of the cycle
+    void Age();  // size and colour over each particle's life
     std::vector<Particle> particles_;
     std::mt19937 rng_;
     bool seeded_ = false;

@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 
-#include "engine/app/App.h"
 #include "engine/core/Reflection.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Font.h"
@@ -51,24 +50,17 @@ void InstallLoaders() {
 
 }  // namespace
 
-void RegisterRenderLayer() {
-    AppLayer layer;
-    layer.name = "render";
-    layer.order = 40;
-    layer.init = [](App& app) {
-        RegisterRenderComponents();
-        InstallLoaders();
-        Renderer& r = Renderer::Get();
-        // The window opened its GL context before the layers started.
-        if (!app.headless() && SDL_GL_GetCurrentContext()) r.StartGL();
-        return true;
-    };
-    layer.shutdown = [](App&) {
-        Renderer::Get().StopGL();
-        Material::ClearCache();
-        Texture::ClearCache();
-    };
-    App::AddLayer(std::move(layer));
+void StartRender(bool headless) {
+    RegisterRenderComponents();
+    InstallLoaders();
+    // The window opened its GL context before the layers started.
+    if (!headless && SDL_GL_GetCurrentContext()) Renderer::Get().StartGL();
+}
+
+void StopRender() {
+    Renderer::Get().StopGL();
+    Material::ClearCache();
+    Texture::ClearCache();
 }
 
 }  // namespace engine

@@ -32,6 +32,33 @@ void RemoveOne(std::vector<T*>& v, T* p) {
 
 bool InLayerMask(int mask, const GameObject* go) { return (static_cast<uint32_t>(mask) >> go->layer()) & 1u; }
 
+// The draws of every enabled renderer in the mask (only the shadow casters, when asked) whose world bounds pass
+// `visible`: one per sub-mesh with triangles, with its material (the default one when the renderer has none).
+// `emit` gets each draw and the centre of its renderer's bounds. Both the view and the shadow pass gather here.
+template <class Visible, class Emit>
+void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, bool castersOnly, Visible&& visible,
+                 Emit&& emit) {
+    for (MeshRenderer* r : renderers) {
+        GameObject* go = r->gameObject();
+        if ((castersOnly && !r->castShadows) || !r->isActiveAndEnabled() || !InLayerMask(cullingMask, go)) continue;
+        MeshFilter* f = r->meshFilter();
+        std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
+        if (!mesh || mesh->vertices.empty()) continue;
+        Vec3 mn, mx;
+        r->worldBounds(mn, mx);
+        if (!visible(mn, mx)) continue;
+        const auto& mats = r->sharedMaterials();
+        const int n = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
+        const Mat4 model = go->transform()->localToWorldMatrix();
+        const Vec3 center = (mn + mx) * 0.5f;
+        for (int i = 0; i < n; ++i) {
+            if (mesh->GetTriangles(i).empty()) continue;
+            Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
+            emit(DrawItem{mesh.get(), i, model, m, r->receiveShadows, 0}, center);
+        }
+    }
+}
+
 struct Frustum {
     Vec4 planes[6];
     explicit Frustum(const Mat4& m) {
@@ -198,26 +225,12 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
 
     const Frustum frustum(pass.viewProjection);
     const Vec3 camForward = cam.transform()->forward();
-    for (MeshRenderer* r : meshRenderers_) {
-        GameObject* go = r->gameObject();
-        if (!r->isActiveAndEnabled() || !InLayerMask(cam.cullingMask, go)) continue;
-        MeshFilter* f = r->meshFilter();
-        std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
-        if (!mesh || mesh->vertices.empty()) continue;
-        Vec3 mn, mx;
-        r->worldBounds(mn, mx);
-        if (!frustum.Overlaps(mn, mx)) continue;
-        const auto& mats = r->sharedMaterials();
-        int n = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
-        Mat4 model = go->transform()->localToWorldMatrix();
-        float depth = glm::dot((mn + mx) * 0.5f - pass.cameraPosition, camForward);
-        for (int i = 0; i < n; ++i) {
-            if (mesh->GetTriangles(i).empty()) continue;
-            Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
-            DrawItem item{mesh.get(), i, model, m, r->receiveShadows, depth};
-            (m->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
-        }
-    }
+    GatherDraws(
+        meshRenderers_, cam.cullingMask, false, [&](const Vec3& mn, const Vec3& mx) { return frustum.Overlaps(mn, mx); },
+        [&](DrawItem item, const Vec3& center) {
+            item.viewDepth = glm::dot(center - pass.cameraPosition, camForward);
+            (item.material->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
+        });
     std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         if (a.material != b.material) return a.material < b.material;
@@ -252,28 +265,18 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         Mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - behind,
                                     c.z + radius);
         pass.shadowViewProjection = proj * rot;
-        for (MeshRenderer* r : meshRenderers_) {
-            GameObject* go = r->gameObject();
-            if (!r->castShadows || !r->isActiveAndEnabled() || !InLayerMask(cam.cullingMask, go)) continue;
-            MeshFilter* f = r->meshFilter();
-            std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
-            if (!mesh || mesh->vertices.empty()) continue;
-            Vec3 mn, mx;
-            r->worldBounds(mn, mx);
-            Vec3 oc = Vec3(rot * Vec4((mn + mx) * 0.5f, 1));
-            float orad = Distance(mn, mx) * 0.5f;
-            if (std::abs(oc.x - c.x) > radius + orad || std::abs(oc.y - c.y) > radius + orad ||
-                oc.z > c.z + radius + orad || oc.z < c.z - radius - behind - orad)
-                continue;
-            const auto& mats = r->sharedMaterials();
-            int cnt = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
-            Mat4 model = go->transform()->localToWorldMatrix();
-            for (int i = 0; i < cnt; ++i) {
-                Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
-                if (m->IsBlended() || mesh->GetTriangles(i).empty()) continue;
-                pass.shadowCasters.push_back({mesh.get(), i, model, m, true, 0});
-            }
-        }
+        // Casters inside the light's box, or between it and the sun.
+        auto inShadowBox = [&](const Vec3& mn, const Vec3& mx) {
+            const Vec3 oc = Vec3(rot * Vec4((mn + mx) * 0.5f, 1));
+            const float orad = Distance(mn, mx) * 0.5f;
+            return !(std::abs(oc.x - c.x) > radius + orad || std::abs(oc.y - c.y) > radius + orad ||
+                     oc.z > c.z + radius + orad || oc.z < c.z - radius - behind - orad);
+        };
+        GatherDraws(meshRenderers_, cam.cullingMask, true, inShadowBox, [&](DrawItem item, const Vec3&) {
+            if (item.material->IsBlended()) return;
+            item.receiveShadows = true;
+            pass.shadowCasters.push_back(item);
+        });
     }
 
     // Particles: camera-facing squares, the farthest first.

@@ -58,7 +58,9 @@ public:
     static void ClearCache();
 };
 
-// The resources app layer: the folder from --resources (or beside the executable) and scene loading by name.
-void RegisterResourcesLayer();
+// The resources module's start: the folder `dir` (empty: beside the executable) and scene loading by name;
+// StopResources forgets the cache and the loader. The app runs them as its resources layer.
+void StartResources(const std::string& dir);
+void StopResources();
 
 }  // namespace engine

@@ -113,7 +113,7 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
 const Camera* PointerEventData::pressEventCamera() const { return pointerPressRaycast.camera.Get(); }
 const Camera* PointerEventData::enterEventCamera() const { return pointerCurrentRaycast.camera.Get(); }
 
-bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+bool EventSystem::IsPointerOverGameObject(PointerId pointerId) const {
     auto it = pointers_.find(pointerId);
     if (it == pointers_.end()) return false;
     const RaycastResult& r = it->second.pointerCurrentRaycast;
@@ -205,7 +205,7 @@ void EventSystem::ProcessPointer(PointerEventData& data, bool pressed, bool rele
     }
 
     if (!released) {
-        if (data.pointerId == -1 && !pressed) HandleEnterExit(data, current);
+        if (data.pointerId == PointerId::Mouse && !pressed) HandleEnterExit(data, current);
         // Drag while held.
         if (GameObject* d = data.pointerDrag.Get()) {
             if (!data.dragging) {
@@ -243,32 +243,33 @@ void EventSystem::ProcessPointer(PointerEventData& data, bool pressed, bool rele
         Execute<IEndDragHandler>(d, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
     data.dragging = false;
     data.pointerDrag = nullptr;
-    if (data.pointerId != -1) HandleEnterExit(data, nullptr);
+    if (IsTouch(data.pointerId)) HandleEnterExit(data, nullptr);
     else HandleEnterExit(data, current);
 }
 
 void EventSystem::Process() {
     if (!sendEvents) return;
     Canvas::ForceUpdateCanvases();
-    std::set<int> seen;
+    std::set<PointerId> seen;
     const int touches = Input::touchCount();
     for (int i = 0; i < touches; ++i) {
         Touch t = Input::GetTouch(i);
-        seen.insert(t.fingerId);
-        bool fresh = pointers_.find(t.fingerId) == pointers_.end();
-        PointerEventData& d = pointers_[t.fingerId];
+        const PointerId id = TouchPointer(t.fingerId);
+        seen.insert(id);
+        bool fresh = pointers_.find(id) == pointers_.end();
+        PointerEventData& d = pointers_[id];
         if (fresh) {
-            d.pointerId = t.fingerId;
+            d.pointerId = id;
             d.position = t.position;
         }
         bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         bool pressed = t.phase == TouchPhase::Began || (ended && fresh);
         ProcessPointer(d, pressed, ended, t.position);
-        if (ended) pointers_.erase(t.fingerId);
+        if (ended) pointers_.erase(id);
     }
     // Fingers that vanished without an end (focus lost, input reset) are released where they were.
     for (auto it = pointers_.begin(); it != pointers_.end();) {
-        if (it->first >= 0 && !seen.count(it->first)) {
+        if (IsTouch(it->first) && !seen.count(it->first)) {
             PointerEventData& d = it->second;
             ProcessPointer(d, false, true, d.position);
             it = pointers_.erase(it);
@@ -278,11 +279,11 @@ void EventSystem::Process() {
     }
     // The mouse, when no finger is on the screen.
     if (touches == 0) {
-        bool fresh = pointers_.find(-1) == pointers_.end();
-        PointerEventData& d = pointers_[-1];
+        bool fresh = pointers_.find(PointerId::Mouse) == pointers_.end();
+        PointerEventData& d = pointers_[PointerId::Mouse];
         const Vec2 pos = Input::mousePosition();
         if (fresh) {
-            d.pointerId = -1;
+            d.pointerId = PointerId::Mouse;
             d.position = pos;
         }
         const bool down = Input::GetMouseButtonDown(0);

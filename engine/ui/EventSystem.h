@@ -28,11 +28,16 @@ struct RaycastResult {
     bool isValid() const { return gameObject.Get() != nullptr; }
 };
 
+// Which pointer an event comes from: the mouse, or a touch by its finger id (0, 1, ...).
+enum class PointerId : int { Mouse = -1 };
+constexpr PointerId TouchPointer(int fingerId) { return static_cast<PointerId>(fingerId); }
+constexpr bool IsTouch(PointerId id) { return id != PointerId::Mouse; }
+
 class PointerEventData {
 public:
     enum class InputButton { Left = 0, Right = 1, Middle = 2 };
 
-    int pointerId = -1;  // -1 the mouse, else the touch's finger id
+    PointerId pointerId = PointerId::Mouse;
     InputButton button = InputButton::Left;
     Vec2 position{0, 0};
     Vec2 delta{0, 0};
@@ -97,7 +102,7 @@ public:
     std::vector<RaycastResult> RaycastAll(Vec2 screenPoint) const;
     void RaycastAll(const PointerEventData& data, std::vector<RaycastResult>& results) const;
     // Whether the pointer (-1 the mouse, or a finger id) is over a UI graphic.
-    bool IsPointerOverGameObject(int pointerId = -1) const;
+    bool IsPointerOverGameObject(PointerId pointerId = PointerId::Mouse) const;
 
     GameObject* currentSelectedGameObject() const { return selected_.Get(); }
     void SetSelectedGameObject(GameObject* go);
@@ -109,13 +114,13 @@ public:
     // Makes the runtime run layout and pointer processing each frame (the UI layer does it at start).
     static void Install();
 
-    const std::map<int, PointerEventData>& pointers() const { return pointers_; }
+    const std::map<PointerId, PointerEventData>& pointers() const { return pointers_; }
 
 private:
     EventSystem() = default;
     void ProcessPointer(PointerEventData& data, bool pressed, bool released, Vec2 position);
     void HandleEnterExit(PointerEventData& data, GameObject* newEnter);
-    std::map<int, PointerEventData> pointers_;
+    std::map<PointerId, PointerEventData> pointers_;
     Ref<GameObject> selected_;
 };
 

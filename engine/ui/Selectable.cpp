@@ -14,14 +14,14 @@ void Selectable::Awake() {
 }
 
 void Selectable::OnEnable() {
-    lastState_ = -1;
+    lastState_ = SelectionState::None;
     ApplyState(true);
 }
 
 void Selectable::OnDisable() {
     pressed_ = hovered_ = false;
     if (Graphic* g = targetGraphic.Get(); g && transition == Transition::ColorTint) g->CrossFadeColor(Color::White(), 0);
-    lastState_ = -1;
+    lastState_ = SelectionState::None;
 }
 
 void Selectable::Update() { ApplyState(false); }
@@ -29,19 +29,19 @@ void Selectable::Update() { ApplyState(false); }
 bool Selectable::IsInteractable() const { return interactable && CanvasGroup::InteractableOf(gameObject()); }
 
 void Selectable::ApplyState(bool instant) {
-    // 0 normal, 1 highlighted, 2 pressed, 3 selected, 4 disabled
-    int state = 0;
-    if (!IsInteractable()) state = 4;
-    else if (pressed_) state = 2;
-    else if (EventSystem::Get().currentSelectedGameObject() == gameObject()) state = 3;
-    else if (hovered_) state = 1;
+    SelectionState state = SelectionState::Normal;
+    if (!IsInteractable()) state = SelectionState::Disabled;
+    else if (pressed_) state = SelectionState::Pressed;
+    else if (EventSystem::Get().currentSelectedGameObject() == gameObject()) state = SelectionState::Selected;
+    else if (hovered_) state = SelectionState::Highlighted;
     if (state == lastState_) return;
     lastState_ = state;
     Graphic* g = targetGraphic.Get();
     if (!g || transition != Transition::ColorTint) return;
+    // In the order of SelectionState.
     const Color* c[] = {&colors.normalColor, &colors.highlightedColor, &colors.pressedColor, &colors.selectedColor,
                         &colors.disabledColor};
-    Color t = *c[state];
+    Color t = *c[static_cast<int>(state)];
     t = {t.r * colors.colorMultiplier, t.g * colors.colorMultiplier, t.b * colors.colorMultiplier,
          t.a * colors.colorMultiplier};
     g->CrossFadeColor(t, instant ? 0.0f : colors.fadeDuration);

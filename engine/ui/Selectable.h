@@ -57,7 +57,9 @@ protected:
     void ApplyState(bool instant);
     bool pressed_ = false;
     bool hovered_ = false;
-    int lastState_ = -1;
+    // The look shown; None until the first is applied.
+    enum class SelectionState { None = -1, Normal, Highlighted, Pressed, Selected, Disabled };
+    SelectionState lastState_ = SelectionState::None;
 };
 
 }  // namespace engine

@@ -1,6 +1,5 @@
 #include "engine/ui/UiLayer.h"
 
-#include "engine/app/App.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -49,19 +48,15 @@ void RegisterUiComponents() {
     EventMethods::Register<Text>("SetText", &Text::SetText);
 }
 
-void RegisterUiLayer() {
-    App::AddLayer({"ui",
-                   [](App& app) {
-                       RegisterUiComponents();
-                       EventSystem::Install();
-                       if (!app.headless()) UiRenderer::Install();
-                       return true;
-                   },
-                   [](App&) {
-                       UiRenderer::Uninstall();
-                       EventSystem::Get().Reset();
-                   },
-                   50});
+void StartUi(bool headless) {
+    RegisterUiComponents();
+    EventSystem::Install();
+    if (!headless) UiRenderer::Install();
+}
+
+void StopUi() {
+    UiRenderer::Uninstall();
+    EventSystem::Get().Reset();
 }
 
 }  // namespace engine

@@ -12,7 +12,8 @@
 #include "engine/math/Math.h"
 #include "game/blocks/NumParametersInput.h"
 #include "game/blocks/SaveLoadBlockSetting.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/NamedComponents.h"
 #include "game/foundations/Enums.h"
 
 namespace game {

@@ -4,11 +4,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/PairedEndApi.h"
 
 namespace game {
 
-// The editor pairs the ends through PairedEndApi.
 class Spring : public PairedEndApi {
     RIGSMITH_COMPONENT(Spring)
 public:

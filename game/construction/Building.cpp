@@ -17,14 +17,21 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/AdvertisingApi.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/ButtonControlApi.h"
+#include "game/construction/CameraOrbitApi.h"
+#include "game/construction/EditButtonApi.h"
 #include "game/construction/EditorCamera.h"
+#include "game/construction/EditorScreenApi.h"
+#include "game/construction/MissionApi.h"
+#include "game/construction/NamedComponents.h"
+#include "game/construction/PairedEndApi.h"
 #include "game/construction/PointIndex.h"
+#include "game/construction/RotationPointerApi.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/foundations/SceneSlot.h"
-#include "game/menu/Localization.h"
-#include "game/ui/UIgame.h"
 
 namespace game {
 
@@ -84,10 +91,10 @@ void Building::OnDestroy() { ClearSlot(scr, this); }
 
 void Building::Start() {
     checkBlocksConnect = false;
-    uIgame = UIgame::scr;
+    uIgame = EditorScreenApi::scr;
     modeGame_ = PlayerPrefsSafe::GetInt(std::string(keys::modeGame));
     if (modeGame_ == 1) {
-        if (UIgame* ui = uIgame.Get()) SetActive(ui->BoxLimiter, false);
+        if (EditorScreenApi* ui = uIgame.Get()) SetActive(ui->BoxLimiter, false);
         if (GameObject* map = Sandbox_map.Get()) Instantiate(map);
     }
 }
@@ -112,7 +119,7 @@ bool Building::InBottomStrip(Vec2 pointer) { return pointer.y < static_cast<floa
 bool Building::CheckResolution() const {
     if (InBottomStrip(Input::pointerPosition())) return false;
     if (editingBlock) return false;
-    if (UIgame* ui = uIgame.Get(); ui && IsActive(ui->saveLoadBlocks.panelSaveLoad)) return false;
+    if (EditorScreenApi* ui = uIgame.Get(); ui && IsActive(ui->saveLoadBlocks.panelSaveLoad)) return false;
     return true;
 }
 
@@ -121,7 +128,7 @@ void Building::Update() {
 
     if (playGame_ && !missionComplete) {
         timeMission += Time::deltaTime;
-        if (UIgame* ui = uIgame.Get())
+        if (EditorScreenApi* ui = uIgame.Get())
             if (Text* t = ui->TextTimeLevel.Get()) t->SetText(TimeText(timeMission));
     }
 
@@ -157,11 +164,11 @@ void Building::SetCollider(Transform* block, bool enabled) {
 }
 
 void Building::SetBlockSettingShortcut(bool active) {
-    if (UIgame* ui = uIgame.Get()) SetActive(ui->blockSetting.ButtonControllCreateBlock, active);
+    if (EditorScreenApi* ui = uIgame.Get()) SetActive(ui->blockSetting.ButtonControllCreateBlock, active);
 }
 
 void Building::SndChangePoint() {
-    if (UIgame* ui = uIgame.Get()) ui->SndPlay(TypeSnd::ChangePoint);
+    if (EditorScreenApi* ui = uIgame.Get()) ui->SndPlay(TypeSnd::ChangePoint);
 }
 
 void Building::CreateBlock() {
@@ -254,7 +261,7 @@ void Building::SearchPointForBlock() {
             }
             if (Distance(block->position(), posPointConnect) > 1e-5f) {
                 block->SetPositionAndRotation(posPointConnect, rotPointConnect);
-                UIgame* ui = uIgame.Get();
+                EditorScreenApi* ui = uIgame.Get();
                 AudioSource* source = ui ? ui->audioAction.Get() : nullptr;
                 if (ui && !(source && source->isPlaying())) ui->SndPlay(TypeSnd::ChangePoint);
                 if (ConnectionPoints* cp = cpScript.Get()) {
@@ -306,7 +313,7 @@ void Building::FinishPlacement() {
             contractPointBrace = nullptr;
         }
     }
-    if (UIgame* ui = uIgame.Get()) ui->SndPlay(TypeSnd::InstallBlock);
+    if (EditorScreenApi* ui = uIgame.Get()) ui->SndPlay(TypeSnd::InstallBlock);
     listBlocks.push_back(cpScript);
     SetCollider(block, true);
     createBlock = nullptr;
@@ -316,10 +323,11 @@ void Building::FinishPlacement() {
 }
 
 void Building::PlaceGizmo() {
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     ConnectionPoints* cp = cpScript.Get();
     if (!ui || !cp || !cp->PointerRot) return;
-    if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->transform()->SetPosition(cp->PointerRot->position());
+    if (RotationPointerApi* gizmo = ui->GetRotationPointer())
+        gizmo->transform()->SetPosition(cp->PointerRot->position());
 }
 
 void Building::ChangeBlockForEditing() {
@@ -350,9 +358,9 @@ void Building::ChangeBlockForEditing() {
                 machineAtSelection_.push_back({ref, b->transform()->position(), b->transform()->rotation()});
     cp->ChangeMaterial(ConnectionPoints::kGreen);
     PlaceGizmo();
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     if (ui) {
-        if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->PointerOffOn(true);
+        if (RotationPointerApi* gizmo = ui->GetRotationPointer()) gizmo->PointerOffOn(true);
         SetActive(ui->ButtonReturnRotation, false);
         SetCameraEnabled(ui->CameraPointEditBlock, true);
     }
@@ -365,13 +373,13 @@ void Building::CheckSettickBclok() {
     if (!cp) return;
     if (BlockControlApi* control = FindControl(cp->gameObject())) {
         control->GetSettingBlock();
-    } else if (UIgame* ui = uIgame.Get()) {
+    } else if (EditorScreenApi* ui = uIgame.Get()) {
         SetActive(ui->SetOther, true);
     }
 }
 
 void Building::MoveBlock(int _idButton) {
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     if (!createBlock || (ui && IsActive(ui->PanelBlockSetting))) return;
     SndChangePoint();
     static const Vec3 kOffsets[6] = {{0.5f, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0},
@@ -391,14 +399,15 @@ void Building::MoveBlock(int _idButton) {
 }
 
 void Building::RotationBlock(int _idButton) {
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     if (!createBlock || (ui && IsActive(ui->PanelBlockSetting))) return;
     SndChangePoint();
     Transform* block = createBlock.Get();
     // The gizmo is the pivot. Without one in the scene its place is the block's gizmo point, with world axes.
     Vec3 pivot = block->position();
     Vec3 axes[3] = {Vec::right, Vec::up, Vec::forward};
-    Transform* gizmo = (ui && ui->rotationPointer) ? ui->rotationPointer->transform() : nullptr;
+    RotationPointerApi* pointerApi = ui ? ui->GetRotationPointer() : nullptr;
+    Transform* gizmo = pointerApi ? pointerApi->transform() : nullptr;
     if (gizmo) {
         pivot = gizmo->position();
         axes[0] = gizmo->right();
@@ -483,16 +492,16 @@ void Building::RunCollisionCheck(ConnectionPoints* cp, int number) {
 
 void Building::CloseEditPanels(bool cameraEnabled) {
     ActivePanels(true, true, false);
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     if (!ui) return;
-    if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->PointerOffOn(false);
+    if (RotationPointerApi* gizmo = ui->GetRotationPointer()) gizmo->PointerOffOn(false);
     SetCameraEnabled(ui->CameraPointEditBlock, cameraEnabled);
     SetActive(ui->PanelBlockSetting, false);
 }
 
 void Building::EditBlock(int _idButton) {
     SndChangePoint();
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     switch (_idButton) {
         case 2: {
             if (!createBlock) return;
@@ -526,7 +535,7 @@ void Building::EditBlock(int _idButton) {
             ui->OffEditPanel();
             SetActive(ui->PanelBlockSetting, true);
             if (Text* title = ui->TextSettingBlockName.Get(); title && createBlock)
-                title->SetText(Localization::BlockName(createBlock->gameObject()->name));
+                title->SetText(ui->BlockName(createBlock->gameObject()->name));
             CheckSettickBclok();
             break;
         }
@@ -550,7 +559,7 @@ void Building::EditBlock(int _idButton) {
 }
 
 void Building::ActivePanels(bool _boxLimiter, bool _panelBlocks, bool _panelEditBlock) {
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     if (!ui) return;
     if (modeGame_ == 0) {
         SetActive(ui->BoxLimiter, _boxLimiter);
@@ -561,7 +570,7 @@ void Building::ActivePanels(bool _boxLimiter, bool _panelBlocks, bool _panelEdit
     SetActive(ui->PanelBlocks, _panelBlocks);
     SetActive(ui->buttonsSaveDel, _panelBlocks);
     SetActive(ui->PanelEditBlock, _panelEditBlock);
-    if (RotationPointerApi* gizmo = ui->rotationPointer.Get()) gizmo->gameObject()->SetActive(_panelEditBlock);
+    if (RotationPointerApi* gizmo = ui->GetRotationPointer()) gizmo->gameObject()->SetActive(_panelEditBlock);
     SetActive(ui->PanelCompleteLevel, false);
 }
 
@@ -578,7 +587,7 @@ void Building::DeleteAllBlocks() {
 
 void Building::CheckMapBorders() {
     if (listBlocks.empty() || !listBlocks[0]) return;
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     const Vec3 p = listBlocks[0]->transform()->position();
     if (std::abs(p.x) <= 2000.0f && p.y <= 2500.0f && std::abs(p.z) <= 2000.0f) {
         if (borderEnable[0] || borderEnable[1] || borderEnable[2]) {
@@ -613,13 +622,13 @@ void Building::SetCameraForPlay(bool editor) {
     }
     if (ButtonControlApi* input = ButtonControlApi::scr.Get())
         if (GameObject* stick = input->MoveJoystickObject()) stick->SetActive(editor);
-    if (UIgame* ui = uIgame.Get()) SetActive(ui->ControlButtons, !editor);
+    if (EditorScreenApi* ui = uIgame.Get()) SetActive(ui->ControlButtons, !editor);
 }
 
 void Building::Play() {
     if (!CheckResolution()) return;
     SndChangePoint();
-    UIgame* ui = uIgame.Get();
+    EditorScreenApi* ui = uIgame.Get();
     auto showPlaySprite = [ui](size_t i) {
         if (!ui || i >= ui->spriteButtonPlay.size()) return;
         if (Image* img = ui->buttonPlay.Get()) {

@@ -12,7 +12,7 @@
 
 namespace game {
 
-class UIgame;
+class EditorScreenApi;
 class MissionApi;
 class CameraOrbitApi;
 
@@ -50,7 +50,7 @@ public:
     std::vector<engine::Vec3> blocksRot;
     engine::Ref<engine::Transform> contractPointSpring;
     engine::Ref<engine::Transform> contractPointBrace;
-    engine::Ref<UIgame> uIgame;
+    engine::Ref<EditorScreenApi> uIgame;  // the game screen, as the editor sees it
     engine::Ref<MissionApi> mission;
     // Joining at play start looks up neighbours through a point index (same joints, same order); off = the
     // plain loop over every pair of points.

@@ -10,8 +10,16 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/construction/BlockDamage.h"
+#include "game/construction/Bomb.h"
 #include "game/construction/Building.h"
+#include "game/construction/Burning.h"
 #include "game/construction/Collaborators.h"
+#include "game/construction/BlockControlApi.h"
+#include "game/construction/BombApi.h"
+#include "game/construction/BurningApi.h"
+#include "game/construction/EditorScreenApi.h"
+#include "game/construction/PairedEndApi.h"
 #include "game/construction/PointIndex.h"
 
 namespace game {
@@ -126,6 +134,88 @@ void ConnectionPoints::DefaultParameters() {
 }
 
 void ConnectionPoints::CheckConnect() { CheckConnect(nullptr); }
+
+namespace {
+
+// The four joint lists in the order damage walks them.
+template <class F>
+void ForEachJointList(ConnectionPoints& cp, F&& f) {
+    f(cp.listFixedJoints);
+    f(cp.listHingeJoints);
+    f(cp.listConfigurableJoint);
+    f(cp.listSpringJoint);
+}
+
+// A joint still holding: present and not already on its way out this frame.
+bool Holds(const Joint* j) { return j && !j->IsMarkedForDestroy(); }
+
+// The joint stops holding in this very step (a blast applied now must not be taken by it); the component itself
+// goes at the end of the frame.
+void Unjoin(Joint* j) {
+    j->SetEnabled(false);
+    Destroy(j);
+}
+
+}  // namespace
+
+void ConnectionPoints::DamageBlock(int32_t damage) {
+    if (Health <= 0) return;
+    Health -= damage;
+    if (EditorScreenApi* ui = EditorScreenApi::scr.Get()) ui->SndPlay(TypeSnd::DamageBlock);
+    // Every hit, not only the last: a rocket or grenade goes off where it is.
+    if (auto* reaction = GetComponent<BlockDamageApi>()) reaction->OnBlockDamaged();
+    if (Health > 0) return;
+    BreakLoose();
+}
+
+void ConnectionPoints::BreakLoose() {
+    const int32_t self = InstanceIdOf(transform());
+    ForEachJointList(*this, [&](auto& list) {
+        for (auto& ref : list) {
+            auto* j = ref.Get();
+            if (!Holds(j)) continue;
+            // A neighbour already gone (a lone spring end removed at play start) has nothing to let go of; the
+            // joint itself still goes.
+            if (Rigidbody* other = j->connectedBody.Get())
+                if (auto* neighbour = other->GetComponent<ConnectionPoints>()) neighbour->DestWithObject(self);
+            Unjoin(j);
+        }
+        list.clear();
+    });
+}
+
+void ConnectionPoints::DestWithObject(int32_t instanceId) {
+    ForEachJointList(*this, [&](auto& list) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            auto* j = it->Get();
+            if (!Holds(j)) continue;
+            Rigidbody* other = j->connectedBody.Get();
+            if (!other || InstanceIdOf(other->transform()) != instanceId) continue;
+            Unjoin(j);
+            list.erase(it);
+            return;
+        }
+    });
+}
+
+void ConnectionPoints::DetachFromMachine() {
+    BreakLoose();
+    Rigidbody* self = GetComponent<Rigidbody>();
+    Building* building = Building::scr.Get();
+    if (!self || !building) return;
+    for (auto& ref : building->listBlocks) {
+        ConnectionPoints* b = ref.Get();
+        if (!b || b == this) continue;
+        ForEachJointList(*b, [&](auto& list) {
+            std::erase_if(list, [&](auto& jr) {
+                auto* j = jr.Get();
+                if (!Holds(j) || j->connectedBody.Get() != self) return false;
+                Unjoin(j);
+                return true;
+            });
+        });
+    }
+}
 
 namespace {
 

@@ -83,6 +83,17 @@ public:
     void CheckConnect(const PointIndex* index);
     void CreateJoint(engine::Rigidbody* _rig, bool _bodyConnection);
 
+    // A hit: `damage` off the health; at 0 or below the block breaks loose from its neighbours. Nothing once
+    // broken loose.
+    void DamageBlock(int32_t damage);
+    // Removes, per joint list, the first joint of this block towards the block whose transform has this id.
+    void DestWithObject(int32_t instanceId);
+    // Every joint this block made goes, and each neighbour it was joined to loses its joint back.
+    void BreakLoose();
+    // Breaks loose and also drops every joint the rest of the machine holds towards this block, so nothing is
+    // joined to it any more (before it turns kinematic).
+    void DetachFromMachine();
+
     // The connection points, in index order.
     std::vector<engine::Transform*> Points() const;
     int PointCount() const;

@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/ButtonControlApi.h"
 #include "game/foundations/Enums.h"
 
 namespace game {

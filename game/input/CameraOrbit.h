@@ -9,7 +9,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/CameraOrbitApi.h"
 
 namespace game {
 

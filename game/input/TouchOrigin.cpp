@@ -9,7 +9,7 @@ engine::GameObject* ControlUnderTouch(const engine::Touch& touch) {
     const engine::EventSystem& events = engine::EventSystem::Get();
     const auto& pointers = events.pointers();
     engine::RaycastResult press;
-    if (auto it = pointers.find(touch.fingerId); it != pointers.end()) {
+    if (auto it = pointers.find(engine::TouchPointer(touch.fingerId)); it != pointers.end()) {
         press = it->second.pointerPressRaycast;
     } else {
         // A finger that began this frame and has not been through the event system yet: it is pressing here.

@@ -39,6 +39,7 @@ const std::vector<Localization::Array>& Localization::GameArrays() {
          {"text_save_load", "text_btn_save", "text_btn_load", "set_text_quit_btn_cancel", "text_delete",
           "text_rewrite"}},
         {"text_training", &Localization::text_training, {"text_basics", "text_control", "text_flight"}},
+        {"text_hint", &Localization::text_hint, {"text_hint_basics", "text_hint_control", "text_hint_flight"}},
         {"text_task", &Localization::text_task,
          {"text_destroy", "text_get_to_point", "text_deliver_ore", "text_blow_up", "text_drive_through",
           "text_task_rotate", "text_task_pull"}},
@@ -60,9 +61,26 @@ const std::vector<Localization::Array>& Localization::GameArrays() {
           "text_rope_length", "text_to_left", "text_to_right", "text_auto_return", "text_rotational_speed",
           "text_turn_min", "text_turn_max"}},
         {"text_edit_panel", &Localization::text_edit_panel,
-         {"text_btn_clear", "text_btn_ok", "text_btn_settings", "text_btn_delete", "text_btn_undo"}},
+         {"text_btn_clear", "text_btn_ok", "text_btn_settings", "text_btn_delete", "text_btn_undo", "text_btn_save"}},
+        {"text_machines", &Localization::text_machines,
+         {"text_yes", "text_machine_name", "text_control_set", "text_save_failed", "text_load_busy",
+          "text_load_damaged", "text_load_lists", "text_load_number", "text_load_block"}},
     };
     return arrays;
+}
+
+std::string Localization::GameText(std::vector<std::string> Localization::*field, std::string_view key) {
+    for (const Array& a : GameArrays()) {
+        if (a.field != field) continue;
+        for (size_t i = 0; i < a.keys.size(); ++i) {
+            if (a.keys[i] != key) continue;
+            if (const Localization* loc = localization.Get(); loc && !loc->menu && i < (loc->*field).size() &&
+                                                              !(loc->*field)[i].empty())
+                return (loc->*field)[i];
+            break;
+        }
+    }
+    return LocalizationText::GetText(std::string(key));
 }
 
 void Localization::Reflect(engine::Reflector& r) { r("langs", langs)("menu", menu); }

@@ -31,12 +31,14 @@ public:
     std::vector<std::string> text_exit;
     std::vector<std::string> text_save_load;
     std::vector<std::string> text_training;
+    std::vector<std::string> text_hint;  // the training pages, in page order
     std::vector<std::string> text_task;  // indexed by TypeTask
     std::vector<std::string> text_level_completed;
     std::vector<std::string> text_tutorial;
     std::vector<std::string> text_rate_us;
     std::vector<std::string> text_edit_block;  // parameter names of the block settings panel
     std::vector<std::string> text_edit_panel;  // the editing buttons: clear, confirm, settings, delete, undo
+    std::vector<std::string> text_machines;    // save/load panel: confirmation, refusals; the control-set row
     std::string text_set_block_info;
 
     void Reflect(engine::Reflector& r) override;
@@ -70,6 +72,9 @@ public:
     // BlockNameKey(name) in the current language; a block without one shows its name with spaces for "_".
     static std::string BlockName(const std::string& templateName);
     static std::string BlockNameKey(const std::string& templateName) { return "block_" + templateName; }
+    // The text of `key` from the game-scene array `field`, in the current language: from the scene's own
+    // array when it is filled, else from the text table.
+    static std::string GameText(std::vector<std::string> Localization::*field, std::string_view key);
 };
 
 // Makes the component known to scene and template loading.

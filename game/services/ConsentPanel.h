@@ -20,8 +20,6 @@ public:
     // Text keys of the title, the account of what is sent, and the two answers, in label order.
     static constexpr std::array<const char*, 4> kKeys{"consent_title", "consent_text", "consent_agree",
                                                       "consent_decline"};
-    // Label of the settings button that opens the question again.
-    static constexpr const char* kSettingsKey = "consent_settings";
 
     engine::Ref<engine::GameObject> panelConsent;
     engine::Ref<engine::Text> textTitle, textDetails, textAgree, textDecline;

@@ -3,7 +3,7 @@
 // ids 0..5 (+x, -x, +y, -y, +z, -z), rotate buttons 0..2 (x, y, z).
 #include <cstdint>
 
-#include "game/construction/Collaborators.h"
+#include "game/construction/EditButtonApi.h"
 
 namespace game {
 

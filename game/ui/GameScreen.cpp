@@ -4,6 +4,7 @@
 #include "engine/ui/Event.h"
 #include "game/construction/Building.h"
 #include "game/input/CameraOrbit.h"
+#include "game/ui/AdsStandIn.h"
 #include "game/ui/BtnInputEditBlock.h"
 #include "game/ui/ButtonBlock.h"
 #include "game/ui/RotationPointer.h"
@@ -18,12 +19,20 @@ void RegisterGameScreen() {
     ComponentRegistry::Register<ButtonBlock>();
     ComponentRegistry::Register<RotationPointer>();
     ComponentRegistry::Register<BtnInputEditBlock>();
+    ComponentRegistry::Register<AdsStandIn>();
 
     EventMethods::Register<UIgame>("SelectedTypeBlocks", &UIgame::SelectedTypeBlocks);
     EventMethods::Register<UIgame>("ChangeMoveRotationBlock", &UIgame::ChangeMoveRotationBlock);
     EventMethods::Register<UIgame>("SetIdCell", &UIgame::SetIdCell);
     EventMethods::Register<UIgame>("ButtonCameraLook", &UIgame::ButtonCameraLook);
     EventMethods::Register<UIgame>("ChangeLang", &UIgame::ChangeLang);
+    EventMethods::Register<UIgame>("ButtonInput", &UIgame::ButtonInput);
+
+    EventMethods::Register<UIgame>("NextLevel", &UIgame::NextLevel);
+    EventMethods::Register<UIgame>("ButtonsMenu", &UIgame::ButtonsMenu);
+    EventMethods::Register<UIgame>("Button2xCoins", &UIgame::Button2xCoins);
+    EventMethods::Register<UIgame>("ButtonTutorial", &UIgame::ButtonTutorial);
+    EventMethods::Register<UIgame>("ButtonCloseTraining", &UIgame::ButtonCloseTraining);
 
     EventMethods::Register<Building>("Play", &Building::Play);
     EventMethods::Register<Building>("DeleteAllBlocks", &Building::DeleteAllBlocks);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/RotationPointerApi.h"
 
 namespace game {
 

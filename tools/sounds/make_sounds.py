@@ -203,6 +203,56 @@ def explosion():
     return fade(buf, fade_out=0.15)
 
 
+def cannon_shot():
+    buf = silence(1.0)
+    add(buf, [s * 0.9 for s in lowpass(noise(0.05, 51, decay=0.01, attack=0.0005), 7000)])
+    add(buf, lowpass(noise(1.0, 52, decay=0.18, attack=0.002), 2200, 120))
+    add(buf, tone(85, 0.8, ((1, 1.0), (2, 0.3)), attack=0.002, decay=0.14, freq_end=40))
+    return fade(buf, fade_in=0.0005, fade_out=0.12)
+
+
+def crossbow_shot():
+    buf = silence(0.4)
+    # The string's twang, then the bolt's whoosh.
+    add(buf, tone(180, 0.3, ((1, 1.0), (2, 0.5), (3, 0.25), (5, 0.1)), attack=0.001, decay=0.06, freq_end=150))
+    add(buf, [s * 0.5 for s in lowpass(noise(0.4, 61, decay=0.12, attack=0.03), 3500, 900)], start=0.02)
+    add(buf, [s * 0.6 for s in lowpass(noise(0.015, 62, decay=0.004, attack=0.0005), 6000)])
+    return fade(buf, fade_in=0.0005, fade_out=0.06)
+
+
+def saw():
+    buf = silence(0.9)
+    whine = ((1, 1.0), (2, 0.55), (3, 0.3), (4, 0.18), (6, 0.08))
+    add(buf, [s * 0.7 for s in tone(310, 0.9, whine, attack=0.06, release=0.2, freq_end=420)])
+    add(buf, [s * 0.35 for s in lowpass(noise(0.9, 71, attack=0.05), 5000)])
+    return fade(buf, fade_out=0.15)
+
+
+def drill():
+    buf = silence(0.8)
+    grind = ((1, 1.0), (1.5, 0.4), (2, 0.5), (3, 0.2))
+    add(buf, [s * 0.6 for s in tone(120, 0.8, grind, attack=0.05, release=0.15, freq_end=150)])
+    add(buf, [s * 0.5 for s in lowpass(noise(0.8, 81, attack=0.05), 1600)])
+    return fade(buf, fade_out=0.12)
+
+
+def flame():
+    buf = silence(0.9)
+    # Ignition puff, then the roar of the jet.
+    add(buf, [s * 0.8 for s in lowpass(noise(0.12, 91, decay=0.04, attack=0.003), 4000)])
+    add(buf, lowpass(noise(0.9, 92, attack=0.08), 900, 1400))
+    add(buf, [s * 0.3 for s in tone(70, 0.9, ((1, 1.0), (2, 0.4)), attack=0.08, release=0.25)])
+    return fade(buf, fade_out=0.2)
+
+
+def rocket_launch():
+    buf = silence(1.3)
+    add(buf, [s * 0.7 for s in lowpass(noise(0.06, 101, decay=0.015, attack=0.001), 6000)])
+    add(buf, lowpass(noise(1.3, 102, decay=0.6, attack=0.05), 2500, 5000))
+    add(buf, [s * 0.4 for s in tone(140, 1.2, ((1, 1.0), (2, 0.3)), attack=0.05, decay=0.5, freq_end=320)])
+    return fade(buf, fade_out=0.2)
+
+
 # ---- music loops ----
 
 def pad_chord(buf, freqs, start, seconds, amp):
@@ -263,6 +313,12 @@ EFFECTS = {
     "CoinsAdded": coins_added,
     "Bought": bought,
     "Explosion": explosion,
+    "CannonShot": cannon_shot,
+    "CrossbowShot": crossbow_shot,
+    "Saw": saw,
+    "Drill": drill,
+    "Flame": flame,
+    "RocketLaunch": rocket_launch,
 }
 MUSIC = {"MusicMenu": music_menu, "MusicMap": music_map}
 

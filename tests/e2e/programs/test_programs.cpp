@@ -91,7 +91,8 @@ TEST_F(Programs, EveryProgramOfTheBuildIsListed) {
     const fs::path bin = fs::path(listed.front()).parent_path();  // the game comes first
     for (const auto& e : fs::directory_iterator(bin)) {
         const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name.rfind("test_", 0) == 0) continue;
+        // Fuzz targets speak the fuzzer's own options and are run by their own tests.
+        if (!e.is_regular_file() || name.rfind("test_", 0) == 0 || name.rfind("fuzz_", 0) == 0) continue;
         if ((fs::status(e.path()).permissions() & fs::perms::owner_exec) == fs::perms::none) continue;
         EXPECT_TRUE(names.count(name)) << name << " is a program of the build that this test does not start";
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/app/App.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Time.h"
 
 using namespace engine;
@@ -50,4 +51,22 @@ TEST(App, HeadlessRunsTheGivenFramesOnAFixedStep) {
     EXPECT_EQ(app.framesRun(), 10u);
     EXPECT_NEAR(Time::time, 10.0 / 60.0, 1e-6);
     EXPECT_EQ(Time::fixedStepCount, 8u);  // 0.1667 s of 0.02 s steps
+}
+
+// A layer added once the app runs would never start, yet be shut down: a mistake in the code.
+TEST(App, AddingALayerToARunningAppStopsTheRun) {
+#if !RIGSMITH_ASSERTS
+    GTEST_SKIP() << "asserts are off in this build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            AppOptions o;
+            o.headless = true;
+            o.scene = "";
+            App app(o);
+            app.Init();
+            App::AddLayer({"late", {}, {}, 0});
+        },
+        "App::AddLayer\\(\"late\"\\) after Init");
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSetup.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSource.h"

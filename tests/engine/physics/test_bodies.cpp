@@ -229,5 +229,37 @@ TEST_F(PhysicsBodies, InterpolationOnlyChangesWhatIsShown) {
     EXPECT_NEAR(a->position().x, b->transform()->position().x, 1e-4f);
 }
 
+
+TEST_F(PhysicsBodies, ContinuousBodiesStopAtAWallThatDiscreteOnesTunnelThrough) {
+    // A 0.25 m ball at 125 m/s moves 2.5 m a step: a discrete body is in front of a 1 m wall at one step and
+    // behind it at the next. Set per body, so the same shot with and without the sweep.
+    struct Case {
+        CollisionDetectionMode mode;
+        bool stopped;
+    } cases[] = {{CollisionDetectionMode::Discrete, false}, {CollisionDetectionMode::Continuous, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.mode));
+        GameObject* wall = GameObject::Create("Wall");
+        wall->transform()->SetPosition({0, 0, 10});
+        wall->AddComponent<BoxCollider>()->size = Vec3(4, 4, 1);
+        GameObject* ball = GameObject::Create("Ball");
+        ball->transform()->SetPosition({0, 0, 1.3f});  // the wall's face at 9.5 lies between two steps' poses
+        ball->AddComponent<SphereCollider>()->radius = 0.125f;
+        auto* rb = ball->AddComponent<Rigidbody>();
+        rb->mass = 0.5f;
+        rb->useGravity = false;
+        rb->collisionDetectionMode = k.mode;
+        rb->SetVelocity({0, 0, 125});
+        Step(8);
+        const float z = ball->transform()->position().z;
+        if (k.stopped) EXPECT_LT(z, 9.5f);
+        else EXPECT_GT(z, 10.5f);
+        DestroyImmediate(wall);
+        DestroyImmediate(ball);
+    }
+    // Off by default.
+    EXPECT_EQ(Rigidbody().collisionDetectionMode, CollisionDetectionMode::Discrete);
+}
+
 }  // namespace
 }  // namespace physics_test

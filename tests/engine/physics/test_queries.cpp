@@ -182,5 +182,19 @@ TEST_F(PhysicsQueries, ShrunkBoxesOfBlocksFaceToFaceFindOnlyWhatReachesIntoThem)
     }
 }
 
+// Layers from files are checked where they are read; a layer out of range in code is a mistake and stops the run.
+TEST_F(PhysicsQueries, LayersOutOfRangeInCodeStopTheRun) {
+#if !RIGSMITH_ASSERTS
+    GTEST_SKIP() << "asserts are off in this build";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Physics::IgnoreLayerCollision(9, 32), "IgnoreLayerCollision\\(9, 32\\); layers are 0..31");
+    EXPECT_DEATH((void)Physics::GetIgnoreLayerCollision(-1, 9), "layers are 0..31");
+    EXPECT_DEATH((void)world->CollisionMask(40), "layer 40; layers are 0..31");
+    Physics::IgnoreLayerCollision(9, 31);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(31, 9));
+    Physics::IgnoreLayerCollision(9, 31, false);
+}
+
 }  // namespace
 }  // namespace physics_test

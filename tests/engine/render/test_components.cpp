@@ -249,6 +249,46 @@ TEST_F(RenderWorld, ParticlesEmitAtTheirRateAndLiveTheirLifetime) {
     }
 }
 
+TEST_F(RenderWorld, BurstsGoOffOncePerCycleAndAnEffectShownAgainPlaysAgain) {
+    // An explosion: one burst, no steady emission, shown by activating its object.
+    GameObject* go = GameObject::Create("Blast");
+    go->SetActive(false);
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->looping = false;
+    ps->duration = 1;
+    ps->rateOverTime = 0;
+    ps->startLifetime = 0.5f;
+    ps->bursts = {{0.0f, 40}, {0.2f, 10}};
+    ps->sizeOverLifetime = 3;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        go->SetActive(true);
+        EXPECT_TRUE(ps->isPlaying());
+        Frame();
+        EXPECT_EQ(ps->particleCount(), 40);
+        for (int i = 0; i < 14; ++i) Frame();  // 0.25 s
+        EXPECT_EQ(ps->particleCount(), 50);
+        for (auto& p : ps->particles()) EXPECT_GT(p.size, ps->startSize) << "grown with age";
+        for (int i = 0; i < 60; ++i) Frame();
+        EXPECT_EQ(ps->particleCount(), 0);
+        EXPECT_FALSE(ps->isPlaying()) << "a one-shot effect ends";
+        // Hidden (as a reset does) and shown again: it plays from the start, not never again.
+        go->SetActive(false);
+        EXPECT_EQ(ps->particleCount(), 0);
+    }
+
+    // Looping: each cycle has its bursts, even when one step spans a wrap.
+    ps->looping = true;
+    ps->duration = 0.1f;
+    ps->startLifetime = 10;
+    ps->bursts = {{0.0f, 3}};
+    go->SetActive(true);
+    Frame();
+    EXPECT_EQ(ps->particleCount(), 3);
+    ps->Simulate(0.35f);  // through the cycles starting at 0.1, 0.2 and 0.3
+    EXPECT_EQ(ps->particleCount(), 12);
+}
+
 TEST(Png, EncodesAndDecodesRgba) {
     std::vector<uint8_t> px(3 * 2 * 4);
     for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i * 10);

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSetup.h"
 #include "engine/core/Log.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Runtime.h"

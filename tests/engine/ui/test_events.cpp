@@ -175,7 +175,7 @@ TEST_F(UiTest, TwoFingersPressTwoControlsAtOnce) {
     EXPECT_EQ(leftHeld, 1);
     EXPECT_EQ(rightHeld, 1);
     int fingers = 0;
-    for (auto& [id, data] : EventSystem::Get().pointers()) fingers += id >= 0 ? 1 : 0;
+    for (auto& [id, data] : EventSystem::Get().pointers()) fingers += IsTouch(id) ? 1 : 0;
     EXPECT_EQ(fingers, 2);
     Input::InjectTouch(0, TouchAction::Up, {200, 300});
     Frame();

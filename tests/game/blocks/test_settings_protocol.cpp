@@ -18,6 +18,7 @@
 #include "game/blocks/MechanicalControl.h"
 #include "game/blocks/Spring.h"
 #include "game/blocks/WeaponryControl.h"
+#include "game/construction/PairedEndApi.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationText.h"
 #include "game/persistence/SaveLoadData.h"
@@ -547,6 +548,8 @@ TEST_F(Protocol, SecondSpringEndSharesTheFirstEndsSettings) {
     MechanicalControl* second = makeEnd("second");
     Spring* s1 = first->GetComponent<Spring>();
     Spring* s2 = second->GetComponent<Spring>();
+    // The editor pairs the ends through the interface it finds them by.
+    EXPECT_EQ(FindNamed(first->gameObject(), kSpringEnd), s1);
     s1->SetFirtsPoint(true);
     s1->SetAttachmentPoint(second->transform());
     s2->SetAttachmentPoint(first->transform());

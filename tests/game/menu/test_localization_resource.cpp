@@ -17,6 +17,7 @@
 #include "engine/resources/Resources.h"
 #include "game/menu/Localization.h"
 #include "game/menu/LocalizationText.h"
+#include "game/services/ConsentPanel.h"
 
 using game::Localization;
 using game::LocalizationText;
@@ -45,6 +46,7 @@ std::vector<std::string> AllKeys() {
         for (const auto& a : *arrays)
             for (auto k : a.keys) keys.emplace_back(k);
     keys.emplace_back(Localization::kSetBlockInfoKey);
+    for (const char* k : game::ConsentPanel::kKeys) keys.emplace_back(k);
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     return keys;
@@ -98,7 +100,7 @@ TEST_F(ShippedTexts, BothScenesFillEveryLabelInEveryLanguage) {
                 for (size_t i = 0; i < texts.size(); ++i, ++labels)
                     EXPECT_FALSE(texts[i].empty() || IsFallback(texts[i])) << a.name << "[" << i << "]";
             }
-            EXPECT_EQ(labels, menu ? 22u : 80u);
+            EXPECT_EQ(labels, menu ? 22u : 93u);
             if (!menu) {
                 EXPECT_FALSE(IsFallback(l->text_set_block_info));
             }

@@ -11,11 +11,11 @@
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/CameraOrbitApi.h"
 
 using namespace engine;
 
-void MapScene::StartMap(const std::string& mode, const std::string& lang) {
+void MapScene::StartMap(const std::string& mode, int level, const std::string& lang) {
     Runtime::Get().Shutdown();
     Time::Reset();
     Input::Reset();
@@ -28,10 +28,11 @@ void MapScene::StartMap(const std::string& mode, const std::string& lang) {
     o.headless = true;
     o.scene = "Map";
     o.mode = mode;
+    o.level = level;
     o.lang = lang;
     o.dataDir = DataFolder::UseTemporary();
     dataDir = o.dataDir;
-    o.resourcesDir = RIGSMITH_RESOURCES_DIR;
+    o.resourcesDir = resourcesDir;
     o.windowWidth = 1280;
     o.windowHeight = 720;
     app = std::make_unique<App>(o);

@@ -14,8 +14,10 @@
 
 class MapScene : public ::testing::Test {
 protected:
-    // "campaign" | "sandbox"; `lang` as the command line's --lang ("ja"), empty for the stored language.
-    void StartMap(const std::string& mode, const std::string& lang = "");
+    // "campaign" | "sandbox"; level as --level; `lang` as the command line's --lang ("ja"), empty for the
+    // stored language.
+    void StartMap(const std::string& mode, int level = -1, const std::string& lang = "");
+    void StartMap(const std::string& mode, const std::string& lang) { StartMap(mode, -1, lang); }
     void TearDown() override;
 
     void Frames(int n = 1);
@@ -42,5 +44,6 @@ protected:
 
     std::unique_ptr<engine::App> app;
     std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
+    std::string resourcesDir = RIGSMITH_RESOURCES_DIR;  // the resource folder the next StartMap uses
     engine::Vec2 pointer{640, 400};
 };

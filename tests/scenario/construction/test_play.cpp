@@ -5,7 +5,7 @@
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Text.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/AdvertisingApi.h"
 #include "tests/scenario/construction/MapFixture.h"
 
 using namespace engine;

@@ -15,7 +15,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
-#include "game/construction/Collaborators.h"
+#include "game/construction/CameraOrbitApi.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
@@ -292,6 +292,10 @@ TEST_F(Driving, SteeringHingeTurnsTheCar) {
     Hold(TypeControl::btnLeft, true);
     Seconds(3);
     EXPECT_NEAR(car.hinge->curAngle, -35, 1e-3f);
+    ASSERT_NE(car.hinge->hJoint.Get(), nullptr);
+    const float held = car.hinge->hJoint->angle();
+    std::cout << "[ driving ] steering hinge at " << held << " degrees of " << car.hinge->curAngle << std::endl;
+    EXPECT_NEAR(held, car.hinge->curAngle, 3.0f) << "the loaded hinge holds its spring's target";
     const float turned = engine::Mathf::DeltaAngle(yaw0, Yaw(core()->transform()));
     std::cout << "[ driving ] forward and left held 3 s: heading turned " << turned << " degrees" << std::endl;
     EXPECT_LT(turned, -15.0f) << "a left press turns the machine to the left (towards -x)";

@@ -52,7 +52,7 @@ struct MapSetup : MapScene {
             char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
             for (int k = 1; k <= extra && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
             i += extra + 1;
-            if ((cp < 0x80 && std::isalpha(static_cast<int>(cp))) || (cp >= 0xC0 && cp < 0x250) || (cp >= 0x400 && cp < 0x530) ||
+            if ((cp < 0x80 && std::isalpha(static_cast<int>(cp))) || (cp >= 0xC0 && cp < 0x250 && cp != 0xD7 && cp != 0xF7) || (cp >= 0x400 && cp < 0x530) ||
                 (cp >= 0x3040 && cp < 0xA000))
                 return true;
         }

@@ -36,11 +36,11 @@ TEST(ScriptParse, ReadsEveryKindAndOrdersByFrame) {
     EXPECT_EQ(ev[0].frame, 1u);
     EXPECT_EQ(ev[0].kind, Kind::Key);
     EXPECT_EQ(ev[0].key, static_cast<int>(KeyCode::Escape));
-    EXPECT_EQ(ev[0].action, 0);
+    EXPECT_FALSE(ev[0].keyDown);
 
     EXPECT_EQ(ev[1].frame, 30u);
     EXPECT_EQ(ev[1].kind, Kind::Pointer);
-    EXPECT_EQ(ev[1].action, static_cast<int>(PointerAction::Down));
+    EXPECT_EQ(ev[1].pointerAction, PointerAction::Down);
     EXPECT_EQ(ev[1].position, Vec2(400, 300));
     EXPECT_EQ(ev[2].position, Vec2(420.5f, 301));
     // no frame: the frame of the line before; no position: keep the pointer where it is
@@ -50,9 +50,9 @@ TEST(ScriptParse, ReadsEveryKindAndOrdersByFrame) {
 
     EXPECT_EQ(ev[4].key, static_cast<int>(KeyCode::W));
     EXPECT_EQ(ev[5].key, static_cast<int>(KeyCode::Space));
-    EXPECT_EQ(ev[5].action, 1);
+    EXPECT_TRUE(ev[5].keyDown);
     EXPECT_EQ(ev[6].frame, 41u);  // the tap's release
-    EXPECT_EQ(ev[6].action, 0);
+    EXPECT_FALSE(ev[6].keyDown);
 
     EXPECT_EQ(ev[7].kind, Kind::Touch);
     EXPECT_EQ(ev[7].fingerId, 1);

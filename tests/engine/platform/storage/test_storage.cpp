@@ -13,6 +13,7 @@
 #include <random>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSetup.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/app/App.h"
+#include "engine/app/EngineSetup.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/WebClient.h"

@@ -1,0 +1,76 @@
+#pragma once
+// Springs, drives and round limits as rows of Bullet's own solver; internal to the physics layer. A spring
+// turned into a force before the step sees only the two bodies it joins, so a load arriving through another
+// joint bends it far past its law. As a row it is solved together with every joint and contact of the island.
+#include <btBulletDynamicsCommon.h>
+
+#include <utility>
+
+namespace engine::detail {
+
+// One row: the Jacobian (what the row measures: the own body's motion relative to the other's along it) and
+// the law it holds.
+struct SoftRow {
+    btVector3 linearA{0, 0, 0}, angularA{0, 0, 0}, linearB{0, 0, 0}, angularB{0, 0, 0};
+    // A spring-damper, F = stiffness * error + damping * (targetSpeed - speed), within +-maxForce; solved
+    // implicitly (soft constraint form), so any stiffness is stable.
+    float stiffness = 0, damping = 0, error = 0, targetSpeed = 0, maxForce = SIMD_INFINITY;
+    // A hard row instead: speed held at targetSpeed by a force within [lowerForce, upperForce].
+    bool hard = false;
+    float lowerForce = -SIMD_INFINITY, upperForce = SIMD_INFINITY;
+
+    static SoftRow Angular(const btVector3& axis);
+    // Along n between a point of A and a point of B (both relative to their centres of mass).
+    static SoftRow Linear(const btVector3& n, const btVector3& armA, const btVector3& armB);
+};
+
+// The rows a constraint adds after its own, set before each step; the solver finds them through the
+// constraint's user pointer.
+struct SoftRows {
+    static constexpr int kUserType = 0x736f6674;
+    static constexpr int kMax = 4;
+    SoftRow rows[kMax];
+    float softness[kMax] = {};  // the mixing term of each row this step, 0 for hard rows
+    int count = 0;
+    int first = 0;  // the constraint's own rows come first
+
+    void Clear() { count = 0; }
+    void Add(const SoftRow& r) {
+        if (count < kMax) rows[count++] = r;
+    }
+    void Write(btTypedConstraint::btConstraintInfo2* info);
+};
+
+// A Bullet constraint with our rows after its own.
+template <class Base>
+class WithSoftRows final : public Base {
+public:
+    template <class... A>
+    explicit WithSoftRows(A&&... args) : Base(std::forward<A>(args)...) {
+        this->setUserConstraintType(SoftRows::kUserType);
+        this->setUserConstraintPtr(&soft);
+    }
+    SoftRows soft;
+
+    void getInfo1(btTypedConstraint::btConstraintInfo1* info) override {
+        Base::getInfo1(info);
+        soft.first = info->m_numConstraintRows;
+        info->m_numConstraintRows += soft.count;
+    }
+    void getInfo2(btTypedConstraint::btConstraintInfo2* info) override {
+        Base::getInfo2(info);
+        soft.Write(info);
+    }
+};
+
+// Bullet divides a joint row by its effective mass alone and leaves the mixing term out of that divisor, so a
+// row softer than its bodies are light diverges; after the set-up this solver puts the rows of SoftRows into the
+// exact soft form.
+class SoftRowSolver final : public btSequentialImpulseConstraintSolver {
+protected:
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+};
+
+}  // namespace engine::detail

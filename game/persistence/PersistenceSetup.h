@@ -1,0 +1,8 @@
+#pragma once
+
+namespace game {
+
+// The save/load panel's component types and button methods.
+void RegisterPersistence();
+
+}  // namespace game

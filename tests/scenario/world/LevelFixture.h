@@ -1,0 +1,42 @@
+#pragma once
+// A campaign level in the "Map" scene, headless: the car of the first level built on the cabin with the real
+// templates, driven by held keys along a list of waypoints.
+#include <string>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "game/world/Mission.h"
+#include "tests/scenario/construction/MapFixture.h"
+
+namespace game {
+class SteeringHinge;
+class WheelControl;
+}  // namespace game
+
+class LevelScene : public MapScene {
+protected:
+    // The next StartMap reads a resource folder that is the real one plus these level files (name -> text).
+    void WithLevels(const std::vector<std::pair<std::string, std::string>>& files);
+    std::string levelsDir;  // that folder's Levels/, where a designer's save goes
+    void TearDown() override;
+
+    game::Mission* mission() const;
+    engine::Transform* levelParent() const { return mission()->parentObject.Get(); }
+    engine::GameObject* LevelObject(const std::string& name, int nth = 0) const;
+    bool ResultsShown() const;
+    static std::string CaptionOf(engine::GameObject* taskText);  // the text its caption shows
+
+    // Cabin, a block behind, a steering hinge and a block in front, a wheel on each side of both blocks; wheels
+    // forward/back on the arrow keys, steering left/right, self-centring.
+    bool BuildCar(const std::string& wheel);
+    void PressPlay();
+
+    // Holds forward and steers with the left and right keys along the path through `route` (xz plane), aiming
+    // `lookAhead` metres ahead of the car. Stops at the results panel or after `timeout` seconds of driving.
+    bool Drive(const std::vector<engine::Vec2>& route, float timeout, float lookAhead = 7.0f);
+    void ReleaseKeys();
+
+    engine::Vec3 CorePos() const { return core()->transform()->position(); }
+    std::vector<game::WheelControl*> wheels;
+    game::SteeringHinge* hinge = nullptr;
+};

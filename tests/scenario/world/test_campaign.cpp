@@ -1,0 +1,107 @@
+// Each designed level finished headless with the car of the first level: load the level, build the car on the
+// cabin, drive it with held keys, and check the results panel, the completion count, the best time and the coins;
+// then a second, slower run of the same level pays the smaller reward and keeps the better time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "engine/core/GameObject.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/PlayerPrefs.h"
+#include "engine/ui/Text.h"
+#include "game/foundations/PlayerPrefsSafe.h"
+#include "game/foundations/PrefKeys.h"
+#include "tests/scenario/world/LevelFixture.h"
+
+using namespace game;
+using engine::Vec2;
+
+namespace {
+
+// The levels are laid out along +z and then turned by this about the origin, so that their goal lies straight
+// ahead of the camera's start view (half left of the way the car stands).
+constexpr float kLevelYaw = -45;  // degrees
+
+struct LevelRun {
+    int level;
+    const char* wheel;
+    std::vector<Vec2> route;  // in the level's own frame, before the turn
+    float timeout;            // seconds of driving
+};
+
+std::vector<Vec2> Turned(const std::vector<Vec2>& route) {
+    const float a = kLevelYaw * engine::Mathf::Deg2Rad;
+    std::vector<Vec2> out;
+    for (const Vec2& p : route) out.emplace_back(p.x * std::cos(a) + p.y * std::sin(a), -p.x * std::sin(a) + p.y * std::cos(a));
+    return out;
+}
+
+class Campaign : public LevelScene {
+protected:
+    int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
+    int Completions(int n) const { return PlayerPrefsSafe::GetInt(keys::LvlComplete(n)); }
+    float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
+
+    void PlayTwice(const LevelRun& run) {
+        StartMap("campaign", run.level);
+        Frames(2);
+        ASSERT_NE(mission(), nullptr) << "the scene's editor knows the level";
+        ASSERT_GT(levelParent()->childCount(), 0) << "Level_" << run.level << " was placed";
+        ASSERT_GT(mission()->GetBeamCount(), 0);
+        ASSERT_TRUE(BuildCar(run.wheel));
+
+        // First completion.
+        const int coins0 = Coins();
+        PressPlay();
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "not finished; the car stands at " << CorePos().x << ", "
+                                                   << CorePos().y << ", " << CorePos().z << " with "
+                                                   << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount();
+        const float first = building()->GetTimeLevel();
+        std::cout << "[ campaign ] level " << run.level << " finished in " << first << " s" << std::endl;
+        RecordProperty("level_" + std::to_string(run.level) + "_seconds", std::to_string(first));
+        EXPECT_EQ(Completions(run.level), 1);
+        EXPECT_FLOAT_EQ(Best(run.level), first);
+        EXPECT_EQ(Coins(), coins0 + 10);
+        EXPECT_EQ(ui()->PanelCompleteLevel->transform()->GetChild(2)->gameObject()->GetComponent<engine::Text>()->text,
+                  "10");
+
+        // Back to the editor: the level is put back as it was; play again, slower.
+        PressSpace();
+        Frames(2);
+        EXPECT_FALSE(ResultsShown());
+        EXPECT_EQ(mission()->GetBeamCountCur(), 0);
+        PressPlay();
+        Seconds(3.0f);  // a late start
+        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish";
+        const float second = building()->GetTimeLevel();
+        EXPECT_GT(second, first);
+        EXPECT_EQ(Completions(run.level), 2);
+        EXPECT_FLOAT_EQ(Best(run.level), first) << "the better time stays";
+        EXPECT_EQ(Coins(), coins0 + 10 + 9);
+    }
+};
+
+}  // namespace
+
+// The flag straight ahead, along the road left of the rock.
+TEST_F(Campaign, Level0DriveToTheFlag) {
+    PlayTwice({0, "Motor_wheel_half", {{0, 12}, {-4.5f, 20}, {-4.5f, 27}, {0, 36}, {0, 46}}, 60});
+}
+
+// Three gates on the winding road.
+TEST_F(Campaign, Level1ThroughEveryGate) {
+    PlayTwice({1, "Motor_wheel_half", {{0, 14}, {0, 22}, {5, 36}, {5, 50}, {0, 62}, {0, 78}}, 90});
+}
+
+// Both pieces of ore pushed along the chute into the cart bay.
+TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
+    PlayTwice({3, "Motor_wheel_half", {{0, 6}, {0, 12}, {0, 31}}, 60});
+}
+
+// Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
+TEST_F(Campaign, Level5UpTheHill) {
+    PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
+}
