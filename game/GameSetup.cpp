@@ -21,9 +21,11 @@
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/input/VirtualJoystick.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/persistence/PersistenceSetup.h"
 #include "game/world/MapObjectApis.h"
+#include "game/menu/Menu.h"
+#include "game/menu/OptionsGame.h"
 #include "game/persistence/SaveLoadData.h"
 #include "game/services/Services.h"
 #include "game/ui/GameScreen.h"
@@ -54,6 +56,8 @@ void RegisterGameComponents() {
     RegisterPersistence();
     RegisterLocalization();
     RegisterWorld();
+    RegisterMenu();
+    RegisterOptionsGame();
     RegisterServices();
 }
 
@@ -86,7 +90,7 @@ bool StartGame(engine::App& app) {
     } else if (!o.mode.empty()) {
         Log::Warning("App", "unknown --mode " + o.mode + "; use campaign or sandbox");
     } else if (o.scene == "Map" && !PlayerPrefsSafe::HasKey(modeKey)) {
-        // Until the menu exists nobody has chosen a mode on a first start: the game opens on the free map.
+        // Started straight on the game with nothing chosen yet in the menu: the free map.
         PlayerPrefsSafe::SetInt(modeKey, 1);
     }
     if (!o.lang.empty() && !Localization::StoreLangCode(o.lang))

@@ -96,7 +96,7 @@ std::string HelpText() {
     return R"(Usage: rigsmith [options]
 Build a machine from blocks on a core block, bind its parts to the control buttons, press play and drive it.
 
-  --scene Menu|Map           first scene (default: Map)
+  --scene Menu|Map           first scene (default: Menu, the main menu)
   --mode campaign|sandbox    game mode for the Map scene (default: the stored choice)
   --level N                  campaign level index from 0 (default: the stored choice)
   --data-dir DIR             folder for saved machines, preferences and the log (default: per-user folder)

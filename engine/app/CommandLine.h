@@ -6,7 +6,7 @@
 namespace engine {
 
 struct AppOptions {
-    std::string scene = "Map";     // the first scene; the menu takes over once it exists
+    std::string scene = "Menu";    // the first scene
     std::string mode;              // "campaign" | "sandbox" | "" (stored preference)
     int level = -1;                // campaign level index, -1 = stored preference
     std::string dataDir;           // "" = the per-user data folder

@@ -1,7 +1,9 @@
 #include "engine/app/EngineSetup.h"
 
 #include "engine/app/App.h"
+#include "engine/app/LoadingScreen.h"
 #include "engine/app/ScriptedRun.h"
+#include "engine/app/StateDump.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Screen.h"
 #include "engine/physics/PhysicsLayer.h"
@@ -10,7 +12,9 @@
 #include "engine/platform/StoreLink.h"
 #include "engine/platform/WebClient.h"
 #include "engine/platform/Window.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderLayer.h"
+#include "engine/render/Renderer.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/UiLayer.h"
 
@@ -97,9 +101,26 @@ void RegisterRenderLayer() {
     App::AddLayer({"render",
                    [](App& app) {
                        StartRender(app.headless());
+                       // What the screen cameras drew at: the size asked for, and (with a GPU) the picture read
+                       // back.
+                       StateDump::AddSection("render", [] {
+                           Renderer& r = Renderer::Get();
+                           Json j;
+                           j["quality"] = QualitySettings::GetQualityLevel();
+                           j["scene"] = {r.sceneWidthLastFrame, r.sceneHeightLastFrame};
+                           if (r.usingGL()) {
+                               const PixelImage img = r.ReadScenePixels();
+                               j["sceneReadBack"] = {img.width, img.height};
+                           }
+                           return j;
+                       });
                        return true;
                    },
-                   [](App&) { StopRender(); }, order::kRender});
+                   [](App&) {
+                       StateDump::RemoveSection("render");
+                       StopRender();
+                   },
+                   order::kRender});
 }
 
 void RegisterUiLayer() {
@@ -121,6 +142,7 @@ void RegisterEngineLayers() {
     RegisterAudioLayer();
     RegisterUiLayer();
     RegisterScriptedRunLayer();
+    RegisterLoadingScreenLayer();
 }
 
 }  // namespace engine

@@ -29,6 +29,8 @@ struct SceneState {
     std::string pending;
     bool hasPending = false;
     std::map<int, SceneManager::LoadedCallback> callbacks;
+    SceneManager::ProgressListener progress;
+    std::string loading;  // the scene being built, "" between loads
     int nextId = 1;
 };
 SceneState& St() {
@@ -61,6 +63,8 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
         Log::Error("SceneManager", "no scene named \"" + name + "\"");
         return false;
     }
+    s.loading = name;
+    ReportProgress(0);
     Runtime::Get().ResetScene(name);
     bool ok = true;
     {
@@ -68,6 +72,8 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
         if (reg != s.registered.end()) reg->second();
         else ok = s.loader(name);
     }
+    ReportProgress(1);
+    s.loading.clear();
     if (!ok) {
         Log::Error("SceneManager", "scene \"" + name + "\" could not be loaded");
         return false;
@@ -75,6 +81,13 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     auto callbacks = s.callbacks;
     for (auto& [id, cb] : callbacks) cb(Runtime::Get().activeScene());
     return true;
+}
+
+void SceneManager::SetProgressListener(ProgressListener listener) { St().progress = std::move(listener); }
+
+void SceneManager::ReportProgress(float progress) {
+    SceneState& s = St();
+    if (s.progress && !s.loading.empty()) s.progress(s.loading, progress < 0 ? 0 : progress > 1 ? 1 : progress);
 }
 
 Scene* SceneManager::GetActiveScene() { return &Runtime::Get().activeScene(); }

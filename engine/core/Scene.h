@@ -41,6 +41,12 @@ public:
     static bool HasPendingLoad();
     static void ProcessPendingLoad();
 
+    // How far the load under way has come, 0 when it begins and 1 once its objects are awake; loaders report
+    // the steps between as they build. The loading screen listens.
+    using ProgressListener = std::function<void(const std::string& name, float progress)>;
+    static void SetProgressListener(ProgressListener listener);
+    static void ReportProgress(float progress);
+
     using LoadedCallback = std::function<void(Scene&)>;
     static int AddSceneLoaded(LoadedCallback cb);
     static void RemoveSceneLoaded(int id);

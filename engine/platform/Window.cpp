@@ -252,6 +252,8 @@ void Window::Present() {
     SDL_GL_SwapWindow(window_);
 }
 
+void Window::SwapOnly() { SDL_GL_SwapWindow(window_); }
+
 WindowBackend::WindowBackend(std::unique_ptr<Window> window, float fixedDt)
     : window_(std::move(window)), fixedDt_(fixedDt) {}
 

@@ -50,6 +50,8 @@ public:
     // Runs the hooks that want the finished frame (screenshots), then presents it.
     void Present();
     std::vector<std::function<void()>> beforePresent;
+    // Shows what was drawn without the hooks: pictures between frames, such as the loading screen.
+    void SwapOnly();
 
 private:
     Window() = default;

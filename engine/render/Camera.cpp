@@ -19,7 +19,8 @@ std::vector<Camera*>& Enabled() {
 void Camera::Reflect(Reflector& r) {
     r("fieldOfView", fieldOfView)("nearClipPlane", nearClipPlane)("farClipPlane", farClipPlane)(
         "orthographic", orthographic)("orthographicSize", orthographicSize)("clearFlags", clearFlags)(
-        "clearColor", clearColor)("cullingMask", cullingMask)("depth", depth)("rect", rect)("main", isMain);
+        "clearColor", clearColor)("cullingMask", cullingMask)("depth", depth)("rect", rect)("main", isMain)(
+        "allowPostProcessing", allowPostProcessing);
 }
 
 void Camera::OnCopied(const Component& source) { targetTexture = static_cast<const Camera&>(source).targetTexture; }

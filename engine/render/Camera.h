@@ -24,7 +24,8 @@ public:
     virtual void OnPostRender(Camera&) {}
 };
 
-enum class CameraClearFlags { SolidColor = 0, Depth = 1, Nothing = 2 };
+// Skybox clears to the renderer's sky gradient (headless: its horizon colour).
+enum class CameraClearFlags { SolidColor = 0, Depth = 1, Nothing = 2, Skybox = 3 };
 
 class Camera final : public Component {
     RIGSMITH_COMPONENT(Camera)
@@ -40,6 +41,7 @@ public:
     float depth = 0;       // lower renders first
     Vec4 rect{0, 0, 1, 1}; // x, y, width, height in 0..1 of the target
     bool isMain = false;   // the main camera ("main" in files)
+    bool allowPostProcessing = true;  // a live PostProcessVolume grades what the screen cameras drew
     std::shared_ptr<RenderTexture> targetTexture;
 
     void Reflect(Reflector& r) override;

@@ -151,6 +151,60 @@ out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// A triangle over the whole viewport, made from the vertex index alone.
+const char* kFullscreenVS = R"(
+out vec2 vUv;
+out vec2 vClip;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    vClip = p * 2.0 - 1.0;
+    gl_Position = vec4(vClip, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFS = R"(
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uSun;
+uniform vec3 uSunDir;
+in vec2 vUv;
+in vec2 vClip;
+out vec4 fragColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vClip, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vClip, 1.0, 1.0);
+    vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+    vec3 c = d.y >= 0.0 ? mix(uHorizon, uZenith, pow(d.y, 0.55)) : mix(uHorizon, uGround, clamp(-d.y * 8.0, 0.0, 1.0));
+    float s = max(dot(d, uSunDir), 0.0);
+    c += uSun * (pow(s, 600.0) * 1.5 + pow(s, 12.0) * 0.18);
+    fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kFinishFS = R"(
+uniform sampler2D uScene;
+uniform int uPost;
+uniform float uSaturation;
+uniform float uContrast;
+uniform float uVignette;
+in vec2 vUv;
+in vec2 vClip;
+out vec4 fragColor;
+void main() {
+    vec3 c = texture(uScene, vUv).rgb;
+    if (uPost == 1) {
+        float l = dot(c, vec3(0.299, 0.587, 0.114));
+        c = mix(vec3(l), c, uSaturation);
+        c = (c - 0.5) * uContrast + 0.5;
+        c *= 1.0 - uVignette * 0.5 * dot(vClip, vClip);
+    }
+    fragColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
 struct Vertex {
     float p[3], n[3], t[2], c[4];
 };
@@ -160,6 +214,9 @@ public:
     explicit GlDevice(int shadowSize) : shadowSize_(std::max(256, shadowSize)) {}
     ~GlDevice() override {
         screen_.Release();
+        scene_.Release();
+        glDeleteProgram(sky_);
+        glDeleteProgram(finish_);
         if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
         if (shadowTex_) glDeleteTextures(1, &shadowTex_);
         glDeleteProgram(surface_);
@@ -182,7 +239,9 @@ public:
         gAlive = true;
         surface_ = Program(kSurfaceVS, kSurfaceFS, "surface");
         depth_ = Program(kDepthVS, kDepthFS, "depth");
-        if (!surface_ || !depth_) return false;
+        sky_ = Program(kFullscreenVS, kSkyFS, "sky");
+        finish_ = Program(kFullscreenVS, kFinishFS, "picture finishing");
+        if (!surface_ || !depth_ || !sky_ || !finish_) return false;
         const char* names[] = {"uModel", "uViewProj", "uNormalMat", "uShadowVP", "uShadowBias", "uColor", "uTex",
                                "uTexMode", "uLit", "uLightDir", "uLightColor", "uAmbient", "uShadows", "uShadowMap",
                                "uShadowStrength", "uShadowTexel"};
@@ -242,11 +301,39 @@ public:
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        sceneActive_ = false;
+    }
+
+    void SetScene(int sw, int sh, const PostFx* fx) override {
+        sw = std::max(1, sw);
+        sh = std::max(1, sh);
+        if (sw == screen_.w && sh == screen_.h && !fx) return;
+        if (!scene_.fbo || scene_.w != sw || scene_.h != sh) {
+            scene_.Release();
+            scene_.gen = gGeneration;
+            if (!scene_.Create(sw, sh, GL_DEPTH_COMPONENT24)) {
+                Log::Error("Renderer", "the scene picture of " + std::to_string(sw) + " x " + std::to_string(sh) +
+                                           " cannot be created; drawing at the screen's size");
+                scene_.Release();
+                return;
+            }
+        }
+        sceneActive_ = true;
+        fx_ = fx ? *fx : PostFx{};
+        post_ = fx != nullptr;
+        glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+        glViewport(0, 0, sw, sh);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    PixelImage ReadScene() override {
+        if (sceneActive_ && scene_.fbo) return Read(scene_.fbo, scene_.w, scene_.h);
+        return ReadScreen();
     }
 
     void Render(const CameraPass& pass) override {
         softShadows_ = pass.softShadows;
-        GLuint fbo = screen_.fbo;
+        GLuint fbo = sceneActive_ ? scene_.fbo : screen_.fbo;
         if (pass.target) {
             GpuTarget* t = TargetOf(*pass.target);
             if (!t) return;
@@ -267,6 +354,9 @@ public:
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         } else if (pass.clearFlags == CameraClearFlags::Depth) {
             glClear(GL_DEPTH_BUFFER_BIT);
+        } else if (pass.clearFlags == CameraClearFlags::Skybox) {
+            glClear(GL_DEPTH_BUFFER_BIT);
+            DrawSky(pass);
         }
 
         glUseProgram(surface_);
@@ -314,6 +404,24 @@ public:
     void BeginOverlays(int w, int h) override {
         glBindFramebuffer(GL_FRAMEBUFFER, screen_.fbo);
         glViewport(0, 0, w, h);
+        if (sceneActive_) {
+            // The smaller picture, scaled up (filtered) and finished, under the UI.
+            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDepthMask(GL_FALSE);
+            glUseProgram(finish_);
+            glUniform1i(glGetUniformLocation(finish_, "uScene"), 0);
+            glUniform1i(glGetUniformLocation(finish_, "uPost"), post_ ? 1 : 0);
+            glUniform1f(glGetUniformLocation(finish_, "uSaturation"), fx_.saturation);
+            glUniform1f(glGetUniformLocation(finish_, "uContrast"), fx_.contrast);
+            glUniform1f(glGetUniformLocation(finish_, "uVignette"), fx_.vignette);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, scene_.color);
+            glBindVertexArray(dynVao_);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glBindVertexArray(0);
+        }
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
@@ -479,6 +587,27 @@ private:
         return fresh.get();
     }
 
+    void DrawSky(const CameraPass& pass) {
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        glUseProgram(sky_);
+        const Mat4 inv = glm::inverse(pass.viewProjection);
+        glUniformMatrix4fv(glGetUniformLocation(sky_, "uInvViewProj"), 1, GL_FALSE, &inv[0][0]);
+        auto rgb = [&](const char* name, const Color& c) { glUniform3f(glGetUniformLocation(sky_, name), c.r, c.g, c.b); };
+        rgb("uZenith", pass.sky.zenith);
+        rgb("uHorizon", pass.sky.horizon);
+        rgb("uGround", pass.sky.ground);
+        rgb("uSun", pass.lightOn ? pass.sky.sun : Color(0, 0, 0, 1));
+        const Vec3 toSun = -pass.lightDirection;
+        glUniform3f(glGetUniformLocation(sky_, "uSunDir"), toSun.x, toSun.y, toSun.z);
+        glBindVertexArray(dynVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
     void DrawShadowMap(const CameraPass& pass) {
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glViewport(0, 0, shadowSize_, shadowSize_);
@@ -573,6 +702,11 @@ private:
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     bool softShadows_ = false;
     GpuTarget screen_;
+    GpuTarget scene_;  // the screen cameras' picture when it is smaller than the screen or finished
+    bool sceneActive_ = false;
+    bool post_ = false;
+    PostFx fx_;
+    GLuint sky_ = 0, finish_ = 0;
 };
 
 }  // namespace

@@ -36,6 +36,16 @@ struct SpriteBatch {
     bool twoSided = true;
 };
 
+// The finishing of the screen cameras' picture (a PostProcessVolume in force).
+struct PostFx {
+    float saturation = 1, contrast = 1, vignette = 0;
+};
+
+// Sky colours for cameras that clear to the sky.
+struct SkyColors {
+    Color zenith, horizon, ground, sun;
+};
+
 struct CameraPass {
     RenderTexture* target = nullptr;  // null = the screen
     int targetWidth = 0, targetHeight = 0;
@@ -51,6 +61,7 @@ struct CameraPass {
     bool shadows = false, softShadows = false;
     float shadowStrength = 1, shadowBias = 0.05f;
     Mat4 shadowViewProjection{1.0f};
+    SkyColors sky;
     std::vector<DrawItem> opaque, transparent, shadowCasters;
     std::vector<SpriteBatch> sprites;
 };
@@ -60,6 +71,11 @@ struct Renderer::Device {
     virtual bool gl() const { return false; }
     virtual bool gles() const { return false; }
     virtual void BeginFrame(int /*screenW*/, int /*screenH*/) {}
+    // After BeginFrame: the screen cameras draw into a picture of this size, scaled up and finished (with
+    // `fx` when not null) onto the screen when the overlays begin. The screen's size and no fx draw straight
+    // onto the screen.
+    virtual void SetScene(int /*sceneW*/, int /*sceneH*/, const PostFx* /*fx*/) {}
+    virtual PixelImage ReadScene() { return {}; }
     virtual void Render(const CameraPass&) {}
     virtual void BeginOverlays(int /*w*/, int /*h*/) {}
     virtual void EndFrame() {}

@@ -11,6 +11,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/TextMesh.h"
 #include "engine/resources/Resources.h"
 #include "engine/physics/Collider.h"
@@ -24,6 +26,7 @@ void RegisterRenderComponents() {
     ComponentRegistry::Register<Light>();
     ComponentRegistry::Register<ParticleSystem>();
     ComponentRegistry::Register<TextMesh>();
+    ComponentRegistry::Register<PostProcessVolume>();
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/PostProcessVolume.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/TextMesh.h"
 
@@ -128,6 +130,12 @@ void Renderer::StopGL() { device_ = std::make_unique<Device>(); }
 bool Renderer::usingGL() const { return device_->gl(); }
 bool Renderer::gles() const { return device_->gles(); }
 PixelImage Renderer::ReadScreenPixels() { return device_->ReadScreen(); }
+PixelImage Renderer::ReadScenePixels() { return device_->ReadScene(); }
+
+void Renderer::SetRenderResolution(int width, int height) {
+    renderWidth_ = std::max(0, width);
+    renderHeight_ = std::max(0, height);
+}
 PixelImage Renderer::ReadTarget(const RenderTexture& rt) { return device_->ReadTarget(rt); }
 
 PixelImage ReadTargetPixels(const RenderTexture& rt) {
@@ -162,7 +170,16 @@ void Renderer::Remove(TextMesh* t) { RemoveOne(textMeshes_, t); }
 void Renderer::OnRender() {
     drawCalls_ = 0;
     camerasLastFrame = 0;
-    device_->BeginFrame(Screen::width, Screen::height);
+    const int sw = std::max(1, Screen::width), sh = std::max(1, Screen::height);
+    sceneWidthLastFrame = renderWidth_ > 0 && renderHeight_ > 0 ? std::min(renderWidth_, sw) : sw;
+    sceneHeightLastFrame = renderWidth_ > 0 && renderHeight_ > 0 ? std::min(renderHeight_, sh) : sh;
+    PostFx fx;
+    const PostProcessVolume* volume = PostProcessVolume::Active();
+    const Camera* main = Camera::Main();
+    const bool post = volume && main && main->allowPostProcessing;
+    if (post) fx = {volume->saturation, volume->contrast, Mathf::Clamp01(volume->vignette)};
+    device_->BeginFrame(sw, sh);
+    device_->SetScene(sceneWidthLastFrame, sceneHeightLastFrame, post ? &fx : nullptr);
     Light* light = Light::Active();
 
     std::vector<Camera*> cams;
@@ -190,7 +207,46 @@ void Renderer::OnRender() {
 
 void Renderer::RenderCamera(Camera& camera) {
     device_->BeginFrame(Screen::width, Screen::height);
+    sceneWidthLastFrame = Screen::width;
+    sceneHeightLastFrame = Screen::height;
     RenderOne(camera, Light::Active());
+}
+
+void Renderer::DrawLoadingScreen(float progress) {
+    const int w = std::max(1, Screen::width), h = std::max(1, Screen::height);
+    device_->BeginFrame(w, h);
+    CameraPass pass;
+    pass.targetWidth = w;
+    pass.targetHeight = h;
+    pass.viewport = Vec4(0, 0, w, h);
+    pass.clearColor = Color(0.10f, 0.12f, 0.16f, 1);
+    pass.projection = glm::orthoLH_NO(0.0f, float(w), 0.0f, float(h), -1.0f, 1.0f);
+    pass.viewProjection = pass.projection;
+    SpriteBatch batch;
+    auto quad = [&](float x0, float y0, float x1, float y1, Color bottom, Color top) {
+        batch.vertices.push_back({{x0, y0, 0}, {0, 0}, bottom});
+        batch.vertices.push_back({{x1, y0, 0}, {1, 0}, bottom});
+        batch.vertices.push_back({{x1, y1, 0}, {1, 1}, top});
+        batch.vertices.push_back({{x0, y1, 0}, {0, 1}, top});
+    };
+    // The sky of the game behind a row of ten blocks that fill up in the palette's wood colour.
+    quad(0, 0, float(w), float(h), Color(0.36f, 0.50f, 0.66f, 1), Color(0.16f, 0.30f, 0.55f, 1));
+    const float u = std::min(w, h) / 14.0f, gap = u * 0.25f;
+    const int n = 10;
+    const float total = n * u + (n - 1) * gap, x0 = (w - total) * 0.5f, y0 = h * 0.18f;
+    const float filled = Mathf::Clamp01(progress) * n;
+    for (int i = 0; i < n; ++i) {
+        const float x = x0 + i * (u + gap);
+        quad(x, y0, x + u, y0 + u, Color(0.08f, 0.10f, 0.14f, 0.55f), Color(0.08f, 0.10f, 0.14f, 0.55f));
+        const float part = Mathf::Clamp01(filled - i);
+        if (part > 0)
+            quad(x, y0, x + u, y0 + u * part, Color(0.72f, 0.50f, 0.27f, 1), Color(0.90f, 0.68f, 0.38f, 1));
+    }
+    batch.texture = Texture::White().get();
+    pass.sprites.push_back(std::move(batch));
+    device_->Render(pass);
+    device_->BeginOverlays(w, h);
+    device_->EndFrame();
 }
 
 void Renderer::RenderOne(Camera& cam, Light* light) {
@@ -202,9 +258,16 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
     CameraPass pass;
     RenderTexture* target = cam.targetTexture.get();
     pass.target = target;
-    pass.targetWidth = target ? target->width() : Screen::width;
-    pass.targetHeight = target ? target->height() : Screen::height;
+    pass.targetWidth = target ? target->width() : sceneWidthLastFrame;
+    pass.targetHeight = target ? target->height() : sceneHeightLastFrame;
     pass.viewport = cam.pixelRect();
+    if (!target && Screen::width > 0 && Screen::height > 0) {
+        // The screen cameras draw into the smaller picture: the same part of it.
+        const float kx = float(sceneWidthLastFrame) / float(Screen::width);
+        const float ky = float(sceneHeightLastFrame) / float(Screen::height);
+        pass.viewport = Vec4(pass.viewport.x * kx, pass.viewport.y * ky, pass.viewport.z * kx, pass.viewport.w * ky);
+    }
+    pass.sky = {sky.zenith, sky.horizon, sky.ground, sky.sun};
     pass.clearFlags = cam.clearFlags;
     pass.clearColor = cam.clearColor;
     pass.view = cam.worldToCameraMatrix();
@@ -218,7 +281,7 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         pass.lightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
                                 light->color.b * light->intensity, 1);
         pass.shadows = light->shadows != LightShadows::None;
-        pass.softShadows = light->shadows == LightShadows::Soft;
+        pass.softShadows = light->shadows == LightShadows::Soft && QualitySettings::Current().softShadows;
         pass.shadowStrength = Mathf::Clamp01(light->shadowStrength);
         pass.shadowBias = light->shadowBias;
     }
@@ -332,10 +395,10 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
             // Headless: the target holds what a clear would leave.
             size_t w = static_cast<size_t>(target->width()), h = static_cast<size_t>(target->height());
             target->cpuPixels.resize(w * h * 4, 0);
-            if (pass.clearFlags == CameraClearFlags::SolidColor) {
+            if (pass.clearFlags == CameraClearFlags::SolidColor || pass.clearFlags == CameraClearFlags::Skybox) {
                 auto to8 = [](float v) { return static_cast<uint8_t>(Mathf::Clamp01(v) * 255 + 0.5f); };
-                uint8_t px[4] = {to8(pass.clearColor.r), to8(pass.clearColor.g), to8(pass.clearColor.b),
-                                 to8(pass.clearColor.a)};
+                const Color c = pass.clearFlags == CameraClearFlags::Skybox ? sky.horizon : pass.clearColor;
+                uint8_t px[4] = {to8(c.r), to8(c.g), to8(c.b), to8(c.a)};
                 int x0 = static_cast<int>(pass.viewport.x), y0 = static_cast<int>(pass.viewport.y);
                 int x1 = static_cast<int>(pass.viewport.x + pass.viewport.z), y1 = static_cast<int>(pass.viewport.y + pass.viewport.w);
                 for (int y = std::max(0, y0); y < std::min<int>(static_cast<int>(h), y1); ++y)

@@ -27,6 +27,31 @@ public:
     float shadowDistance = 60;  // shadows are drawn this far from the camera
     int shadowMapSize = 2048;
 
+    // The sky of cameras that clear to it: a gradient from the ground through the horizon to the zenith, and a
+    // glow where the sun (the light) stands.
+    struct Sky {
+        Color zenith{0.24f, 0.47f, 0.82f, 1};
+        Color horizon{0.74f, 0.85f, 0.95f, 1};
+        Color ground{0.42f, 0.45f, 0.40f, 1};
+        Color sun{1.0f, 0.92f, 0.75f, 1};
+    } sky;
+
+    // The screen cameras draw at this size and the picture is scaled up to the screen, so a large window runs
+    // cheaper without being forced into another display mode. 0 x 0 = the screen's own size; a size larger
+    // than the screen is held at the screen's.
+    void SetRenderResolution(int width, int height);
+    int requestedRenderWidth() const { return renderWidth_; }
+    int requestedRenderHeight() const { return renderHeight_; }
+    // The size the screen cameras drew at in the last frame (headless too).
+    int sceneWidthLastFrame = 0, sceneHeightLastFrame = 0;
+    // What the screen cameras drew last frame, before scaling and the UI, read back from the GPU at its own
+    // size. Empty headless.
+    PixelImage ReadScenePixels();
+
+    // Draws a loading screen at once, outside the frame order, while a scene is being built: `progress` 0..1
+    // as a row of blocks filling up. The caller presents it.
+    void DrawLoadingScreen(float progress);
+
     // Draw calls of the last rendered frame: every mesh, shadow, particle and text batch (and what overlays
     // report through CountDrawCalls).
     int drawCallsLastFrame = 0;
@@ -81,6 +106,7 @@ private:
     std::vector<Overlay> overlays_;
     int nextOverlayId_ = 1;
     int drawCalls_ = 0;
+    int renderWidth_ = 0, renderHeight_ = 0;
     std::unique_ptr<Device> device_;
 };
 

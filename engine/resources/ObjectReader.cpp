@@ -142,6 +142,7 @@ GameObject* ObjectReader::Build(const Json& j, Transform* parent, const std::str
         }
     }
 
+    if (onProgress && objectsTotal_ > 0) onProgress(float(++objectsBuilt_) / float(objectsTotal_));
     GameObject* go = nullptr;
     const bool placed = j.contains("template");
     if (placed) {
@@ -220,6 +221,18 @@ bool ObjectReader::ReadScene(const Json& j) {
         return false;
     }
     std::vector<GameObject*> roots;
+    if (onProgress) {
+        std::function<size_t(const Json&)> count = [&](const Json& o) -> size_t {
+            size_t n = 1;
+            if (o.is_object())
+                if (auto c = o.find("children"); c != o.end() && c->is_array())
+                    for (const Json& child : *c) n += count(child);
+            return n;
+        };
+        objectsTotal_ = 0;
+        if (auto objects = j.find("objects"); objects != j.end() && objects->is_array())
+            for (const Json& o : *objects) objectsTotal_ += count(o);
+    }
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (it.key() == "name") {
             if (!it->is_string()) Fault("(scene)", "name", "expected a text");

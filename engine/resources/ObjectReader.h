@@ -6,6 +6,7 @@
 // component type, unknown field, wrong value, dangling reference) costs one log line naming the file, the object
 // and the field, and the rest still loads. Call inside a Runtime::ConstructionScope so the objects wake only
 // after all their fields are set.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ public:
     GameObject* ReadTemplate(const Json& j, Transform* parent);
     // {"name": ..., "objects": [ ... ]} into the active scene; references "@Root/a/b".
     bool ReadScene(const Json& j);
+
+    // Told the share of the scene's objects built so far (0..1) while ReadScene builds them.
+    std::function<void(float)> onProgress;
 
     int faults() const { return faults_; }
     const std::string& file() const { return file_; }
@@ -45,6 +49,7 @@ private:
     std::string file_;
     int faults_ = 0;
     bool depthReported_ = false;
+    size_t objectsTotal_ = 0, objectsBuilt_ = 0;
     std::vector<PendingFields> pending_;
 };
 

@@ -327,8 +327,11 @@ bool Resources::LoadScene(const std::string& name) {
         Log::Error("Resources", why);
         return false;
     }
+    SceneManager::ReportProgress(0.1f);
     Runtime::ConstructionScope scope;
-    return ObjectReader(Relative(file)).ReadScene(j);
+    ObjectReader reader(Relative(file));
+    reader.onProgress = [](float built) { SceneManager::ReportProgress(0.1f + 0.8f * built); };
+    return reader.ReadScene(j);
 }
 
 void Resources::InstallSceneLoader() { SceneManager::SetLoader(&Resources::LoadScene); }

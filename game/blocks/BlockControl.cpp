@@ -5,8 +5,8 @@
 
 #include "engine/physics/Collider.h"
 #include "game/input/ButtonControl.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 
 namespace game {
 

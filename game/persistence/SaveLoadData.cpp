@@ -25,7 +25,7 @@
 #include "game/construction/ConnectionPoints.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/ui/UIgame.h"
 

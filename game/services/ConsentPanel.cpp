@@ -4,19 +4,29 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/Event.h"
 #include "engine/ui/Text.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/LocalizationText.h"
 #include "game/services/Consent.h"
 
 namespace game {
 
 void ConsentPanel::Reflect(engine::Reflector& r) {
     r("panelConsent", panelConsent)("textTitle", textTitle)("textDetails", textDetails)("textAgree", textAgree)(
-        "textDecline", textDecline);
+        "textDecline", textDecline)("waitFor", waitFor);
 }
 
-void ConsentPanel::Start() { Show(Consent::Get() == ConsentState::Unasked); }
+void ConsentPanel::Start() {
+    Show(false);
+    asking_ = Consent::Get() == ConsentState::Unasked;
+    Update();
+}
 
 void ConsentPanel::Update() {
+    if (asking_) {
+        const engine::GameObject* first = waitFor.Get();
+        if (first && first->activeInHierarchy()) return;
+        asking_ = false;
+        Show(true);
+    }
     // The language can change while the question is open (the first-start language panel sits beside it).
     const engine::GameObject* p = panelConsent.Get();
     if (p && p->activeSelf() && labelledIn_ != LocalizationText::GetLanguage()) Relabel();

@@ -23,6 +23,9 @@ public:
 
     engine::Ref<engine::GameObject> panelConsent;
     engine::Ref<engine::Text> textTitle, textDetails, textAgree, textDecline;
+    // A panel that comes first (the first-start language choice): the question waits until it is closed, so it
+    // is asked in the language the player chose.
+    engine::Ref<engine::GameObject> waitFor;
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
@@ -37,6 +40,7 @@ private:
     void Show(bool show);
     void Relabel();
     std::string labelledIn_;  // language the labels were last written in
+    bool asking_ = false;     // the question is due and waits for `waitFor`
 };
 
 void RegisterConsentPanel();

@@ -23,9 +23,9 @@
 #include "game/foundations/SceneSlot.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/CameraOrbit.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationLabels.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationLabels.h"
+#include "game/localization/LocalizationText.h"
 #include "game/ui/MachineListApi.h"
 
 namespace game {

@@ -16,7 +16,7 @@
 #include "game/construction/Collaborators.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/ui/UIgame.h"
 
 namespace game {

@@ -3,7 +3,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 
 namespace game {
 

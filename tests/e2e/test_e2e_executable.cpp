@@ -52,7 +52,7 @@ protected:
         return json::parse(in, nullptr, false);
     }
     std::string Common() {
-        return "--frames 6 --script '" + (dir_ / "input.jsonl").string() + "' --dump-state '" + (dir_ / "state.json").string() +
+        return "--scene Map --frames 6 --script '" + (dir_ / "input.jsonl").string() + "' --dump-state '" + (dir_ / "state.json").string() +
                "' --screenshot '" + (dir_ / "shot.png").string() + "'";
     }
 

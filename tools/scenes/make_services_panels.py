@@ -1,11 +1,10 @@
 #!/usr/bin/env python3
 """Writes resources/MapObjects/Services.json: the menu's services object (consent question, cross-promotion
-banner, usage reports) with its two panels. A scene places it as the last child of its canvas, so the panels
-cover everything else. Run from the repository root; the output is committed."""
+banner, usage reports) with its two panels, laid out for a 1920 x 1080 canvas. A scene places it as the last
+child of its canvas, so the panels cover everything else. Run from the repository root; the output is committed."""
 import json
 import os
 
-REF = [1280, 720]
 
 
 def rect(amin, amax, pivot=(0.5, 0.5), size=(0, 0), pos=(0, 0)):
@@ -32,7 +31,7 @@ def call(component, method):
     return {"type": "Button", "onClick": [{"target": "@", "type": component, "method": method}]}
 
 
-def button(name, size, pos, color, label, component, method, anchor=(0.5, 0.5), label_size=26):
+def button(name, size, pos, color, label, component, method, anchor=(0.5, 0.5), label_size=40):
     return {"name": name,
             "components": [rect(anchor, anchor, (0.5, 0.5), size, pos), image(color), call(component, method)],
             "children": [{"name": "Label", "components": [full(), text(label, label_size, bold=True)]}]}
@@ -44,10 +43,10 @@ banner_panel = {
     "components": [full(), image((0.02, 0.03, 0.05, 0.82))],
     "children": [
         {"name": "Banner",
-         "components": [rect((0.5, 0.5), (0.5, 0.5), size=(1000, 500)),
+         "components": [rect((0.5, 0.5), (0.5, 0.5), size=(1500, 750)),
                         image((1, 1, 1, 1), preserveAspect=True), call("AdsMyGames", "ButtonAds")]},
-        button("ButtonClose", (72, 72), (530, 270), (0.85, 0.2, 0.18, 1), "X", "AdsMyGames", "ButtonClose",
-               label_size=34),
+        button("ButtonClose", (100, 100), (800, 410), (0.85, 0.2, 0.18, 1), "X", "AdsMyGames", "ButtonClose",
+               label_size=52),
     ],
 }
 
@@ -56,16 +55,16 @@ consent_panel = {
     "components": [full(), image((0.02, 0.03, 0.05, 0.82))],
     "children": [
         {"name": "Window",
-         "components": [rect((0.5, 0.5), (0.5, 0.5), size=(820, 470)), image((0.1, 0.12, 0.15, 0.97))],
+         "components": [rect((0.5, 0.5), (0.5, 0.5), size=(1240, 700)), image((0.1, 0.12, 0.15, 0.97))],
          "children": [
-             {"name": "Title", "components": [rect((0, 1), (1, 1), (0.5, 1), (-60, 80), (0, -16)),
-                                               text("", 34, (0.93, 0.73, 0.25, 1), bold=True)]},
-             {"name": "Details", "components": [rect((0, 0), (1, 1), (0.5, 0.5), (-80, -230), (0, 15)),
-                                                 dict(text("", 22, (0.92, 0.93, 0.95, 1), align=0),
-                                                      resizeTextForBestFit=True, resizeTextMinSize=14,
-                                                      resizeTextMaxSize=22)]},
-             button("ButtonAgree", (300, 80), (170, -170), (0.2, 0.62, 0.3, 1), "", "ConsentPanel", "ButtonAgree"),
-             button("ButtonDecline", (300, 80), (-170, -170), (0.35, 0.37, 0.41, 1), "", "ConsentPanel",
+             {"name": "Title", "components": [rect((0, 1), (1, 1), (0.5, 1), (-90, 110), (0, -24)),
+                                               text("", 50, (0.93, 0.73, 0.25, 1), bold=True)]},
+             {"name": "Details", "components": [rect((0, 0), (1, 1), (0.5, 0.5), (-120, -340), (0, 20)),
+                                                 dict(text("", 34, (0.92, 0.93, 0.95, 1), align=0),
+                                                      resizeTextForBestFit=True, resizeTextMinSize=22,
+                                                      resizeTextMaxSize=34)]},
+             button("ButtonAgree", (440, 110), (250, -250), (0.2, 0.62, 0.3, 1), "", "ConsentPanel", "ButtonAgree"),
+             button("ButtonDecline", (440, 110), (-250, -250), (0.35, 0.37, 0.41, 1), "", "ConsentPanel",
                     "ButtonDecline"),
          ]},
     ],

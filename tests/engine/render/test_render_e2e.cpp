@@ -16,6 +16,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Png.h"
+#include "engine/render/PostProcessVolume.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
 #include "tests/support/GlContext.h"
@@ -220,3 +221,55 @@ TEST_P(RenderE2E, ScreenCamerasTextAndOverlaysReadBackFromTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Contexts, RenderE2E, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "GLES3" : "GL33"; });
+
+// The screen cameras drawn at a smaller size and scaled up, under a sky, graded by a post-processing volume;
+// and the loading screen drawn between frames.
+TEST_P(RenderE2E, SmallerPictureScaledUpUnderTheSky) {
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->transform()->SetPosition({0, 1, -5});
+    camGo->transform()->LookAt({0, 1, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearFlags = CameraClearFlags::Skybox;
+    cam->isMain = true;
+    Solid("Box", "box", {1, 1, 1}, {0, 1, 0}, Color(0.9f, 0.1f, 0.1f, 1));
+    Material::Find("Box")->unlit = true;
+
+    Renderer::Get().SetRenderResolution(160, 120);
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const PixelImage scene = Renderer::Get().ReadScenePixels();
+    EXPECT_EQ(scene.width, 160);
+    EXPECT_EQ(scene.height, 120);
+    EXPECT_EQ(Renderer::Get().sceneWidthLastFrame, 160);
+    const PixelImage screen = Renderer::Get().ReadScreenPixels();
+    ASSERT_EQ(screen.width, 320);
+    ASSERT_EQ(screen.height, 240);
+    const Rgba middle = At(screen, {160, 120, 0});
+    EXPECT_GT(middle.r, 200) << "the box fills the middle of the scaled-up picture";
+    EXPECT_LT(middle.g, 60);
+    const Rgba top = At(screen, {20, 230, 0}), horizon = At(screen, {20, 125, 0}), below = At(screen, {20, 20, 0});
+    EXPECT_LT(top.r, horizon.r) << "the sky darkens toward the zenith";
+    EXPECT_GT(top.b, top.r);
+    EXPECT_NE(below.g, horizon.g) << "and turns to ground below the horizon";
+
+    // A volume grades the picture: full desaturation makes the red box grey.
+    GameObject* fx = GameObject::Create("PostProcessing");
+    auto* volume = fx->AddComponent<PostProcessVolume>();
+    volume->saturation = 0;
+    volume->vignette = 0;
+    volume->contrast = 1;
+    Renderer::Get().SetRenderResolution(0, 0);
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const Rgba grey = At(Renderer::Get().ReadScreenPixels(), {160, 120, 0});
+    EXPECT_NEAR(grey.r, grey.g, 3);
+    cam->allowPostProcessing = false;
+    Runtime::Get().Frame(1.0f / 60.0f);
+    EXPECT_GT(At(Renderer::Get().ReadScreenPixels(), {160, 120, 0}).r, 200) << "a camera may refuse the effects";
+
+    Renderer::Get().DrawLoadingScreen(0.5f);
+    const PixelImage loading = Renderer::Get().ReadScreenPixels();
+    // Ten blocks across the middle at 18 % of the height: the first half filled, the rest not.
+    const float u = 240 / 14.0f, gap = u * 0.25f, x0 = (320 - (10 * u + 9 * gap)) * 0.5f, y = 240 * 0.18f + u * 0.5f;
+    const Rgba filled = At(loading, {x0 + u * 0.5f, y, 0}), empty = At(loading, {x0 + 9 * (u + gap) + u * 0.5f, y, 0});
+    EXPECT_GT(filled.r, 150);
+    EXPECT_LT(empty.r, 120);
+}

@@ -19,8 +19,8 @@
 #include "game/blocks/Spring.h"
 #include "game/blocks/WeaponryControl.h"
 #include "game/construction/PairedEndApi.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 #include "game/persistence/SaveLoadData.h"
 
 using namespace game;

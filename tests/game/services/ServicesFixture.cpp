@@ -89,7 +89,7 @@ void ServicesTest::StartLaunch(const Launch& launch) {
     // The test scene: a canvas with the services object as its last child, as the menu places it.
     GameObject* canvas = GameObject::Create("Canvas");
     canvas->AddComponent<RectTransform>();
-    canvas->AddComponent<Canvas>()->referenceResolution = {1280, 720};
+    canvas->AddComponent<Canvas>()->referenceResolution = {1920, 1080};  // as the menu's
     std::string why;
     GameObject* original = Resources::Load("MapObjects/Services", &why);
     ASSERT_NE(original, nullptr) << why;

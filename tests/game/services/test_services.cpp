@@ -17,7 +17,7 @@
 #include "game/construction/Building.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/LocalizationText.h"
 #include "game/services/Consent.h"
 #include "game/services/ConnectivityProbe.h"
 #include "game/services/WebService.h"

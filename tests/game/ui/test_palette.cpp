@@ -23,7 +23,7 @@
 #include "game/GameSetup.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/CameraOrbit.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/ui/ButtonBlock.h"
 #include "game/ui/RotationPointer.h"
 #include "game/ui/UIgame.h"

@@ -24,7 +24,7 @@
 #include "game/blocks/WheelControl.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/persistence/SaveLoadData.h"
 #include "tests/scenario/construction/MapFixture.h"

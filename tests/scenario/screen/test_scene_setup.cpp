@@ -18,8 +18,8 @@
 #include "game/input/ButtonInput.h"
 #include "game/input/CameraOrbit.h"
 #include "game/input/VirtualJoystick.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 #include "tests/scenario/construction/MapFixture.h"
 
 using namespace engine;
@@ -79,7 +79,8 @@ TEST_F(MapSetup, EveryLabelComesFromTheTextResourceInTheChosenLanguage) {
     for (const auto& [key, text] : game::LocalizationText::GetContent()) japanese.insert(text);
     size_t checked = 0;
     for (Text* t : AllTexts()) {
-        if (!HasWords(t->text)) continue;
+        // The frame counter is a number and its unit.
+        if (!HasWords(t->text) || t->gameObject()->name == "TextFPS") continue;
         ++checked;
         EXPECT_TRUE(japanese.count(t->text)) << t->gameObject()->name << " shows \"" << t->text << "\"";
     }
@@ -99,8 +100,8 @@ TEST_F(MapSetup, LocalizationHasAnObjectOfItsOwn) {
     EXPECT_EQ(loc->gameObject()->components().size(), 1u) << "nothing else lives on its object";
     EXPECT_EQ(loc->transform()->childCount(), 0);
 
-    // A Localization that survives into the next "Map" (as one kept across scenes would): the new scene's own
-    // one destroys its object, and only that.
+    // A Localization that survives into the next "Map" (as one kept across scenes would) gives way to the new
+    // scene's own, which fills that scene's labels; neither takes anything else with it.
     Destroy(loc);
     Frames(1);
     GameObject* kept;
@@ -114,7 +115,9 @@ TEST_F(MapSetup, LocalizationHasAnObjectOfItsOwn) {
     ASSERT_EQ(game::Localization::localization.Get(), kept->GetComponent<game::Localization>());
     SceneManager::LoadScene("Map");
     Frames(3);
-    EXPECT_EQ(game::Localization::localization.Get(), kept->GetComponent<game::Localization>());
+    ASSERT_NE(game::Localization::localization.Get(), nullptr);
+    EXPECT_NE(game::Localization::localization->gameObject(), kept) << "the scene's own holds the slot";
+    EXPECT_EQ(kept->GetComponent<game::Localization>(), nullptr);
     ASSERT_NE(building(), nullptr) << "the game root lives on";
     ASSERT_NE(ui(), nullptr);
     EXPECT_FALSE(building()->listBlocks.empty());

@@ -8,7 +8,7 @@
 #include "engine/ui/Text.h"
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 #include "tests/scenario/construction/MapFixture.h"
 
 using namespace engine;

@@ -1,4 +1,4 @@
-#include "game/menu/LocalizationText.h"
+#include "game/localization/LocalizationText.h"
 
 #include <optional>
 #include <pugixml.hpp>

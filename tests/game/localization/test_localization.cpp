@@ -14,9 +14,10 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/render/Light.h"
 #include "engine/resources/Resources.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 
 using game::Localization;
 using game::LocalizationText;
@@ -265,6 +266,41 @@ TEST_F(LocalizationTest, SecondComponentDestroysItsOwnObject) {
     Localization* third = Spawn(false, "Third");
     EXPECT_EQ(Localization::localization, third);
     EXPECT_EQ(LocalizationText::GetLanguage(), "PT");
+}
+
+// A second Localization never takes more than itself: sharing an object (here with a light, as the game root
+// once held it) it goes alone; one kept from an earlier scene gives way to the new scene's own.
+TEST_F(LocalizationTest, ASecondOrSurvivingComponentRemovesOnlyItself) {
+    Localization* first = Spawn(true, "First");
+    engine::Ref<engine::GameObject> shared;
+    engine::Ref<Localization> second;
+    {
+        engine::Runtime::ConstructionScope scope;
+        auto* go = engine::GameObject::Create("GameRoot");
+        go->AddComponent<engine::Light>();
+        engine::GameObject::Create("Child", go->transform());
+        shared = go;
+        second = go->AddComponent<Localization>();
+    }
+    Frame();
+    EXPECT_TRUE(shared != nullptr) << "the object and what else it carries stay";
+    EXPECT_NE(shared->GetComponent<engine::Light>(), nullptr);
+    EXPECT_EQ(shared->transform()->childCount(), 1);
+    EXPECT_TRUE(second == nullptr);
+    EXPECT_EQ(Localization::localization, first);
+
+    // The first one survives into a new scene on an object kept across scenes, beside another component.
+    first->gameObject()->AddComponent<engine::Light>();
+    engine::Ref<engine::GameObject> kept(first->gameObject());
+    engine::DontDestroyOnLoad(first->gameObject());
+    engine::Runtime::Get().ResetScene("Map");
+    Localization* game = Spawn(false, "Localization");
+    Frame();
+    EXPECT_EQ(Localization::localization, game) << "the new scene's own takes the slot";
+    EXPECT_FALSE(game->text_exit.empty());
+    ASSERT_TRUE(kept != nullptr) << "the kept object stays";
+    EXPECT_EQ(kept->GetComponent<Localization>(), nullptr);
+    EXPECT_NE(kept->GetComponent<engine::Light>(), nullptr);
 }
 
 }  // namespace

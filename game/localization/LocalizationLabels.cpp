@@ -1,4 +1,4 @@
-#include "game/menu/LocalizationLabels.h"
+#include "game/localization/LocalizationLabels.h"
 
 #include <algorithm>
 

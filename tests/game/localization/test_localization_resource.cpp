@@ -15,8 +15,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/menu/Menu.h"
+#include "game/localization/LocalizationText.h"
 #include "game/services/ConsentPanel.h"
 
 using game::Localization;
@@ -49,6 +50,7 @@ std::vector<std::string> AllKeys() {
     for (const char* k : game::ConsentPanel::kKeys) keys.emplace_back(k);
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
+    for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
     return keys;
 }
 

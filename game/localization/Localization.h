@@ -75,6 +75,9 @@ public:
     // The text of `key` from the game-scene array `field`, in the current language: from the scene's own
     // array when it is filled, else from the text table.
     static std::string GameText(std::vector<std::string> Localization::*field, std::string_view key);
+
+private:
+    bool TakeSlot();
 };
 
 // Makes the component known to scene and template loading.

@@ -1,4 +1,4 @@
-#include "game/menu/Localization.h"
+#include "game/localization/Localization.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/foundations/SceneSlot.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/LocalizationText.h"
 
 namespace game {
 
@@ -85,8 +85,28 @@ std::string Localization::GameText(std::vector<std::string> Localization::*field
 
 void Localization::Reflect(engine::Reflector& r) { r("langs", langs)("menu", menu); }
 
+// A second Localization removes itself and nothing more: its object goes only when it carries nothing else.
+// One left over from an earlier scene (on an object kept across scenes) gives way to the scene's own, which
+// has the arrays this scene's screens read.
+bool Localization::TakeSlot() {
+    Localization* held = localization.Get();
+    if (held && held != this && !held->IsMarkedForDestroy()) {
+        if (held->gameObject()->scene() != gameObject()->scene()) {
+            engine::Destroy(held);
+        } else {
+            engine::GameObject* go = gameObject();
+            const bool alone = go->components().size() == 1 && go->transform()->childCount() == 0;
+            if (alone) engine::Destroy(go);
+            else engine::Destroy(this);
+            return false;
+        }
+    }
+    localization = this;
+    return true;
+}
+
 void Localization::Awake() {
-    if (!RegisterInSlot(localization, this, SlotRule::DestroyObject)) return;
+    if (!TakeSlot()) return;
     for (const Array& a : menu ? MenuArrays() : GameArrays()) (this->*a.field).assign(a.keys.size(), std::string());
     if (langs.empty()) return;
     LocalizationText::SetLanguage(langs[GetIDLang()]);

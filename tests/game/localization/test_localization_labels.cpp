@@ -5,9 +5,9 @@
 #include "engine/core/Runtime.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/resources/Resources.h"
-#include "game/menu/Localization.h"
-#include "game/menu/LocalizationLabels.h"
-#include "game/menu/LocalizationText.h"
+#include "game/localization/Localization.h"
+#include "game/localization/LocalizationLabels.h"
+#include "game/localization/LocalizationText.h"
 
 namespace {
 
