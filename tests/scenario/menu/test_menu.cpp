@@ -247,27 +247,30 @@ TEST_F(Menus, TheCoinsKeyWorksOnlyInADebugBuild) {
 
 // The connectivity probe goes through the web client to the local HTTPS server: nothing without an address or
 // without the player's consent; with both, a failure is logged, stored and retried after 5, then 10 seconds; a
-// success stores "net" = 1 and shows the allowance label.
+// success stores "net" = 1, shows the allowance label and ends the check.
 TEST_F(Menus, TheConnectivityProbeNeedsAnAddressAndConsentAndBacksOff) {
     LocalHttpsServer server;
     ASSERT_TRUE(server.Start());
     WebClient::SetTestCaFile(server.caFile());
     server.SetRoutes({{"GET /ping", {{"status", 500}}}});
-    // Game seconds at the headless 60 frames a second, with the wall clock running for the answers.
-    auto realSeconds = [&](double game, double wall, const std::function<bool()>& done = {}) {
-        const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::duration<double>(wall);
-        for (int f = 0; f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done()); ++f) {
+    // Game seconds at the headless 60 frames a second, with the wall clock running for the answers; `done` ends
+    // it early. Returns the game seconds run.
+    auto realSeconds = [&](double game, const std::function<bool()>& done = {}) {
+        const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        int f = 0;
+        for (; f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done()); ++f) {
             Frames(1);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
+        return f / 60.0;
     };
     const uint64_t sent = WebClient::SentCount();
     Start("", [] { PlayerPrefs::SetInt("acceptedGDPR", 1); });
-    realSeconds(12, 5);
+    realSeconds(8);
     EXPECT_EQ(WebClient::SentCount(), sent) << "no address";
     const std::string address = server.base() + "/ping";
     Start("", [&] { Menu::Find()->onlineProbeAddress = address; });
-    realSeconds(12, 5);
+    realSeconds(8);
     EXPECT_TRUE(server.Requests().empty()) << "no consent yet";
     EXPECT_FALSE(PlayerPrefs::HasKey("net"));
 
@@ -276,16 +279,23 @@ TEST_F(Menus, TheConnectivityProbeNeedsAnAddressAndConsentAndBacksOff) {
         PlayerPrefs::SetInt("acceptedGDPR", 1);
         Menu::Find()->onlineProbeAddress = address;
     });
-    realSeconds(16, 20);
-    EXPECT_EQ(server.Requests().size(), 3u) << "at 0, 5 and 15 seconds";
+    auto asked = [&](size_t n) { return [&server, n] { return server.Requests().size() >= n; }; };
+    const double first = realSeconds(30, asked(1));
+    EXPECT_LT(first, 1.0) << "the first check goes out at once";
+    const double second = realSeconds(30, asked(2));
+    EXPECT_GE(second, 5.0);
+    EXPECT_LT(second, 6.0);
     EXPECT_EQ(PlayerPrefs::GetInt("net", 7), 0);
     EXPECT_TRUE(log.Contains("Ошибка авторизации: HTTP 500"));
     server.SetRoutes({{"GET /ping", {{"body", "pong"}}}});
     menu()->TextAdsFree->gameObject()->SetActive(false);
-    realSeconds(30, 20, [] { return PlayerPrefs::GetInt("net", 7) == 1; });
+    const double third = realSeconds(30, [] { return PlayerPrefs::GetInt("net", 7) == 1; });
+    EXPECT_GE(third, 10.0) << "the second failure doubles the wait";
+    EXPECT_LT(third, 11.0);
     EXPECT_EQ(PlayerPrefs::GetInt("net", 7), 1);
     EXPECT_TRUE(menu()->TextAdsFree->gameObject()->activeSelf());
-    EXPECT_EQ(server.Requests().size(), 4u);
+    realSeconds(30);
+    EXPECT_EQ(server.Requests().size(), 3u) << "a success ends the check";
     app.reset();
     WebClient::SetTestCaFile("");
 }
