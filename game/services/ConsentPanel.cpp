@@ -11,11 +11,12 @@ namespace game {
 
 void ConsentPanel::Reflect(engine::Reflector& r) {
     r("panelConsent", panelConsent)("textTitle", textTitle)("textDetails", textDetails)("textAgree", textAgree)(
-        "textDecline", textDecline)("waitFor", waitFor);
+        "textDecline", textDecline)("waitFor", waitFor)("textSettings", textSettings);
 }
 
 void ConsentPanel::Start() {
     Show(false);
+    Relabel();
     asking_ = Consent::Get() == ConsentState::Unasked;
     Update();
 }
@@ -27,9 +28,8 @@ void ConsentPanel::Update() {
         asking_ = false;
         Show(true);
     }
-    // The language can change while the question is open (the first-start language panel sits beside it).
-    const engine::GameObject* p = panelConsent.Get();
-    if (p && p->activeSelf() && labelledIn_ != LocalizationText::GetLanguage()) Relabel();
+    // The language can change at any time in the settings.
+    if (labelledIn_ != LocalizationText::GetLanguage()) Relabel();
 }
 
 void ConsentPanel::Show(bool show) {
@@ -41,6 +41,7 @@ void ConsentPanel::Relabel() {
     const std::array<engine::Text*, 4> labels{textTitle.Get(), textDetails.Get(), textAgree.Get(), textDecline.Get()};
     for (size_t i = 0; i < labels.size(); ++i)
         if (labels[i]) labels[i]->SetText(LocalizationText::GetText(kKeys[i]));
+    if (engine::Text* t = textSettings.Get()) t->SetText(LocalizationText::GetText(kSettingsKey));
     labelledIn_ = LocalizationText::GetLanguage();
 }
 

@@ -26,6 +26,9 @@ public:
     // A panel that comes first (the first-start language choice): the question waits until it is closed, so it
     // is asked in the language the player chose.
     engine::Ref<engine::GameObject> waitFor;
+    // The settings button's label, which opens the question again.
+    engine::Ref<engine::Text> textSettings;
+    static constexpr const char* kSettingsKey = "consent_settings";
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;

@@ -48,6 +48,7 @@ std::vector<std::string> AllKeys() {
             for (auto k : a.keys) keys.emplace_back(k);
     keys.emplace_back(Localization::kSetBlockInfoKey);
     for (const char* k : game::ConsentPanel::kKeys) keys.emplace_back(k);
+    keys.emplace_back(game::ConsentPanel::kSettingsKey);
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
