@@ -45,6 +45,7 @@ void RegisterGameComponents() {
     ComponentRegistry::Register<MechanicalControl>();
     ComponentRegistry::Register<WeaponryControl>();
     ComponentRegistry::Register<Spring>();
+    ComponentRegistry::Register<Brace>();
     ComponentRegistry::Register<Bomb>();
     ComponentRegistry::Register<Burning>();
     ComponentRegistry::Register<Arrow>();

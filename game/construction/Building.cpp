@@ -291,28 +291,7 @@ void Building::FinishPlacement() {
         createNameBlock.clear();
         return;
     }
-    GameObject* go = block->gameObject();
-    if (auto* spring = FindNamed(go, kSpringEnd)) {
-        if (!contractPointSpring) {
-            contractPointSpring = block;
-            spring->SetFirtsPoint(true);
-        } else {
-            if (auto* waiting = FindNamed(contractPointSpring->gameObject(), kSpringEnd))
-                waiting->SetAttachmentPoint(block);
-            spring->SetAttachmentPoint(contractPointSpring.Get());
-            contractPointSpring = nullptr;
-        }
-    } else if (auto* brace = FindNamed(go, kBraceEnd)) {
-        if (!contractPointBrace) {
-            contractPointBrace = block;
-            brace->SetFirtsPoint(true);
-        } else {
-            if (auto* waiting = FindNamed(contractPointBrace->gameObject(), kBraceEnd))
-                waiting->SetAttachmentPoint(block);
-            brace->SetAttachmentPoint(contractPointBrace.Get());
-            contractPointBrace = nullptr;
-        }
-    }
+    PairEnd(block, contractPointSpring, contractPointBrace);
     if (EditorScreenApi* ui = uIgame.Get()) ui->SndPlay(TypeSnd::InstallBlock);
     listBlocks.push_back(cpScript);
     SetCollider(block, true);
@@ -320,6 +299,23 @@ void Building::FinishPlacement() {
     createNameBlock.clear();
     if (ConnectionPoints* cp = cpScript.Get()) cp->DefaultMaterial();
     SetBlockSettingShortcut(false);
+}
+
+void Building::PairEnd(Transform* block, Ref<Transform>& waitingSpring, Ref<Transform>& waitingBrace) {
+    GameObject* go = block ? block->gameObject() : nullptr;
+    if (!go) return;
+    auto pair = [block](PairedEndApi& end, Ref<Transform>& waiting, NamedComponent<PairedEndApi> kind) {
+        if (!waiting) {
+            waiting = block;
+            end.SetFirtsPoint(true);
+            return;
+        }
+        if (auto* first = FindNamed(waiting->gameObject(), kind)) first->SetAttachmentPoint(block);
+        end.SetAttachmentPoint(waiting.Get());
+        waiting = nullptr;
+    };
+    if (auto* spring = FindNamed(go, kSpringEnd)) pair(*spring, waitingSpring, kSpringEnd);
+    else if (auto* brace = FindNamed(go, kBraceEnd)) pair(*brace, waitingBrace, kBraceEnd);
 }
 
 void Building::PlaceGizmo() {

@@ -90,6 +90,11 @@ public:
 
     void ActivePanels(bool _boxLimiter, bool _panelBlocks, bool _panelEditBlock);
 
+    // A spring or brace end just placed (by the editor, or by the machine rebuild in file order): with no end of
+    // its kind waiting it becomes the waiting first end; otherwise the two are paired and nothing waits.
+    static void PairEnd(engine::Transform* block, engine::Ref<engine::Transform>& waitingSpring,
+                        engine::Ref<engine::Transform>& waitingBrace);
+
 private:
     void CheckMapBorders();
     void CreateBlock();

@@ -18,8 +18,6 @@ inline constexpr NamedComponent<BlockControlApi> kControlComponents[] = {
 };  // in the order every lookup uses
 inline constexpr NamedComponent<BlockControlApi> kFlyingControl = kControlComponents[2];
 inline constexpr NamedComponent<PairedEndApi> kSpringEnd{"Spring", "PairedEndApi"};
-// Not in the game yet: Brace comes with the springs and braces, Bomb and Burning with damage, fire and explosions;
-// each must derive from the interface named here.
 inline constexpr NamedComponent<PairedEndApi> kBraceEnd{"Brace", "PairedEndApi"};
 inline constexpr NamedComponent<BombApi> kBomb{"Bomb", "BombApi"};
 inline constexpr NamedComponent<BurningApi> kBurning{"Burning", "BurningApi"};

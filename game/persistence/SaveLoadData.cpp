@@ -216,8 +216,11 @@ SaveArrVehicle SaveLoadData::BuildRecord() const {
         if (!cp) continue;
         const GameObject* go = cp->gameObject();
         // An end of a spring or brace that found no partner is never saved.
-        // (Braces have no component that tells their partner yet; they are saved as they stand.)
-        if (const Spring* spring = go->GetComponent<Spring>(); spring && !spring->GetAttachmentPoint()) continue;
+        if (const Spring* spring = go->GetComponent<Spring>()) {
+            if (!spring->GetAttachmentPoint()) continue;
+        } else if (const Brace* brace = go->GetComponent<Brace>(); brace && !brace->GetAttachmentPoint()) {
+            continue;
+        }
         const Transform* t = cp->transform();
         record.nameBlock.push_back(go->name);
         record.pos.push_back(t->position());
@@ -333,30 +336,7 @@ void SaveLoadData::LoadData() {
     StartRoutine(CreateBlocks(std::move(*record)));
 }
 
-void SaveLoadData::PairEnd(Transform* block) {
-    GameObject* go = block->gameObject();
-    if (auto* spring = FindNamed(go, kSpringEnd)) {
-        if (!contracPointSpring) {
-            contracPointSpring = block;
-            spring->SetFirtsPoint(true);
-        } else {
-            if (auto* waiting = FindNamed(contracPointSpring->gameObject(), kSpringEnd))
-                waiting->SetAttachmentPoint(block);
-            spring->SetAttachmentPoint(contracPointSpring.Get());
-            contracPointSpring = nullptr;
-        }
-    } else if (auto* brace = FindNamed(go, kBraceEnd)) {
-        if (!contracPointBrace) {
-            contracPointBrace = block;
-            brace->SetFirtsPoint(true);
-        } else {
-            if (auto* waiting = FindNamed(contracPointBrace->gameObject(), kBraceEnd))
-                waiting->SetAttachmentPoint(block);
-            brace->SetAttachmentPoint(contracPointBrace.Get());
-            contracPointBrace = nullptr;
-        }
-    }
-}
+void SaveLoadData::PairEnd(Transform* block) { Building::PairEnd(block, contracPointSpring, contracPointBrace); }
 
 Routine SaveLoadData::CreateBlocks(SaveArrVehicle record) {
     rebuilding_ = true;

@@ -203,6 +203,46 @@ def explosion():
     return fade(buf, fade_out=0.15)
 
 
+def piston():
+    # A short hydraulic hiss over a low rising push.
+    buf = silence(0.45)
+    add(buf, [s * 0.7 for s in lowpass(noise(0.45, 61, decay=0.18, attack=0.02), 4000, 900)])
+    add(buf, [s * 0.6 for s in tone(70, 0.4, ((1, 1.0), (2, 0.3)), attack=0.02, decay=0.15, freq_end=110)])
+    return fade(buf, fade_out=0.05)
+
+
+def decoupler():
+    # A bolt shot: sharp crack, then a hollow thunk.
+    buf = silence(0.35)
+    add(buf, [s * 0.9 for s in lowpass(noise(0.05, 71, decay=0.01, attack=0.0005), 7000)])
+    add(buf, tone(160, 0.3, ((1, 1.0), (2.7, 0.4)), attack=0.001, decay=0.06, freq_end=80), start=0.01)
+    return fade(buf, fade_in=0.0005)
+
+
+def grabber():
+    # Metal jaws closing: two quick clanks.
+    clank = ((1, 1.0), (2.76, 0.5), (5.4, 0.25))
+    buf = silence(0.3)
+    add(buf, tone(520, 0.2, clank, attack=0.0008, decay=0.04))
+    add(buf, [s * 0.7 for s in tone(610, 0.2, clank, attack=0.0008, decay=0.05)], start=0.06)
+    add(buf, [s * 0.4 for s in lowpass(noise(0.03, 81, decay=0.005), 5000)])
+    return fade(buf)
+
+
+def spring():
+    # A coil let go: a wobbling twang.
+    n = int(round(0.5 * RATE))
+    out = [0.0] * n
+    ph = 0.0
+    for i in range(n):
+        t = i / RATE
+        f = 180 * (1 + 0.35 * math.exp(-t / 0.12) * math.sin(2 * math.pi * 9 * t))
+        ph += 2 * math.pi * f / RATE
+        env = min(1.0, t / 0.002) * math.exp(-t / 0.16)
+        out[i] = env * (math.sin(ph) + 0.3 * math.sin(2 * ph))
+    return fade(out, fade_out=0.04)
+
+
 def cannon_shot():
     buf = silence(1.0)
     add(buf, [s * 0.9 for s in lowpass(noise(0.05, 51, decay=0.01, attack=0.0005), 7000)])
@@ -313,6 +353,10 @@ EFFECTS = {
     "CoinsAdded": coins_added,
     "Bought": bought,
     "Explosion": explosion,
+    "Piston": piston,
+    "Decoupler": decoupler,
+    "Grabber": grabber,
+    "Spring": spring,
     "CannonShot": cannon_shot,
     "CrossbowShot": crossbow_shot,
     "Saw": saw,

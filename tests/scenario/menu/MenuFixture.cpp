@@ -1,5 +1,7 @@
 #include "tests/scenario/menu/MenuFixture.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -18,14 +20,21 @@ using namespace engine;
 namespace fs = std::filesystem;
 
 std::string MenuScene::resources;
+int MenuScene::levelCount = MenuScene::kLevels;
 
 void MenuScene::SetUpTestSuite() {
     const fs::path dir = fs::temp_directory_path() / ("rigsmith_menu_res_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::copy(RIGSMITH_RESOURCES_DIR, dir, fs::copy_options::recursive);
     fs::create_directories(dir / "Levels");
-    // Only the levels the campaign lacks become placeholders; a designed level is never overwritten.
-    for (int i = 0; i < kLevels; ++i) {
+    // Only the levels the campaign lacks become placeholders; a designed level is never overwritten. The run is
+    // closed up to the highest designed level, so the list's count and its level numbers agree.
+    levelCount = kLevels;
+    for (const auto& e : fs::directory_iterator(dir / "Levels")) {
+        const std::string stem = e.path().stem().string();
+        if (stem.rfind("Level_", 0) == 0) levelCount = std::max(levelCount, std::atoi(stem.c_str() + 6) + 1);
+    }
+    for (int i = 0; i < levelCount; ++i) {
         const fs::path level = dir / "Levels" / ("Level_" + std::to_string(i) + ".json");
         if (!fs::exists(level)) std::ofstream(level) << "{}\n";
     }

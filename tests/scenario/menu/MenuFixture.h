@@ -20,6 +20,7 @@ class Text;
 class MenuScene : public ::testing::Test {
 protected:
     static constexpr int kLevels = 6;  // levels the copied resource folder holds at least
+    static int levelCount;             // levels it holds: kLevels, or up to the highest designed one
 
     static void SetUpTestSuite();
     // Starts the app on `scene` with the data folder `dataDir` ("" = a fresh one); `beforeFirstFrame` runs after

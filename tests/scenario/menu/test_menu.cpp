@@ -75,7 +75,7 @@ struct Menus : MenuScene {
 TEST_F(Menus, FreshLevelListOpensLevelZeroSellsLevelOneAndHidesTheRest) {
     Start();
     OpenLevels();
-    ASSERT_EQ(menu()->levelCells().size(), static_cast<size_t>(kLevels));
+    ASSERT_EQ(menu()->levelCells().size(), static_cast<size_t>(levelCount));
     EXPECT_EQ(Status(0), Mission(3)) << "not conquered";
     EXPECT_EQ(Status(1), Mission(4)) << "locked";
     EXPECT_EQ(TextAt("Canvas/PanelChangeLevel/Content/Level_2/Title")->text, Mission(1) + " 3");

@@ -9,6 +9,11 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/resources/Resources.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Png.h"
 #include "engine/ui/Button.h"
@@ -23,6 +28,8 @@
 #include "game/blocks/SteeringHinge.h"
 #include "game/blocks/WheelControl.h"
 #include "game/foundations/PlayerPrefsSafe.h"
+#include "game/input/ButtonControl.h"
+#include "game/input/ButtonInput.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/localization/Localization.h"
 #include "game/persistence/SaveCellButton.h"
@@ -421,8 +428,10 @@ TEST_F(SaveLoad, ALoadOrASaveWhileARebuildRunsIsRefused) {
 
     // A machine of forty blocks takes forty frames to come back; a save meanwhile is refused.
     SaveArrVehicle big = data()->BuildRecord();
+    // Copied from a named string: pushing the literal itself trips a false array-bounds warning in GCC 12.
+    const std::string smallBlock = "Small_wooden_block";
     for (int i = 0; i < 36; ++i) {
-        big.nameBlock.push_back("Small_wooden_block");
+        big.nameBlock.push_back(smallBlock);
         big.pos.push_back({0, 1.0f + 0.5f * static_cast<float>(i), 0});
         big.rotX.push_back(0);
         big.rotY.push_back(0);
@@ -513,6 +522,106 @@ TEST_F(SaveLoadSprings, SpringEndsAreRebuiltInPairsAndALoneEndIsNeverSaved) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->totalBlock, 3);
     EXPECT_EQ(again->reverse.size(), 2u);
+}
+
+// The shipped spring and brace ends, mixed in one file: each kind pairs with its own kind in file order.
+TEST_F(SaveLoad, ShippedSpringAndBraceEndsPairByKindInFileOrder) {
+    SaveArrVehicle m;
+    m.totalBlock = 6;
+    m.nameBlock = {"Cabin", "Spring", "Brace", "Spring", "Brace", "Brace"};
+    m.pos = {{0, 0, 0}, {-0.5f, 0, 0}, {0, 0.5f, 0}, {0.5f, 0, 0}, {0, -0.5f, 0}, {0, 0, 0.5f}};
+    m.rotX = m.rotY = m.rotZ = std::vector<float>(6, 0);
+    m.rotW = std::vector<float>(6, 1);
+    m.reverse = {false, false};  // the spring ends are functional blocks; the brace ends carry no settings
+    m.blockSetting = std::vector<SaveLoadBlockSetting>(2);
+    ASSERT_TRUE(SaveLoadData::SaveArrData(m, "Pairs"));
+
+    OpenPanel();
+    Type("Pairs");
+    Load();
+    WaitForRebuild();
+    ASSERT_EQ(building()->listBlocks.size(), 6u);
+    auto at = [&](size_t i) { return building()->listBlocks[i]->transform(); };
+    const Spring* s1 = at(1)->GetComponent<Spring>();
+    const Spring* s2 = at(3)->GetComponent<Spring>();
+    const Brace* b1 = at(2)->GetComponent<Brace>();
+    const Brace* b2 = at(4)->GetComponent<Brace>();
+    const Brace* b3 = at(5)->GetComponent<Brace>();
+    ASSERT_TRUE(s1 && s2 && b1 && b2 && b3);
+    EXPECT_TRUE(s1->GetFirtsPoint());
+    EXPECT_EQ(s1->GetAttachmentPoint(), at(3));
+    EXPECT_EQ(s2->GetAttachmentPoint(), at(1));
+    EXPECT_TRUE(b1->GetFirtsPoint());
+    EXPECT_FALSE(b2->GetFirtsPoint());
+    EXPECT_EQ(b1->GetAttachmentPoint(), at(4));
+    EXPECT_EQ(b2->GetAttachmentPoint(), at(2));
+    EXPECT_EQ(b3->GetAttachmentPoint(), nullptr) << "the third brace end waits";
+
+    OpenPanel();
+    SaveAs("PairsAgain");
+    const auto again = SaveLoadData::LoadArrData("PairsAgain");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->totalBlock, 5) << "the lone brace end is left out";
+}
+
+// The shop's grabber crane: the shipped file rebuilds into the machine, which drives up to a crate, grips it on
+// the third action button, drags it back and lets it go on the next press.
+TEST_F(SaveLoad, TheGrabberCraneGripsAndHaulsACrate) {
+    const std::optional<std::string> text = Resources::LoadText(std::string(SaveLoadData::kShopMachines) + "/M_4");
+    ASSERT_TRUE(text);
+    const std::optional<SaveArrVehicle> crane = SaveArrVehicle::FromJson(*text);
+    ASSERT_TRUE(crane);
+    EXPECT_FALSE(CheckMachine(*crane, SaveLoadData::TemplateInfo)) << "the shipped file passes the loader's check";
+    ASSERT_TRUE(SaveLoadData::SaveArrData(*crane, "Crane"));
+    OpenPanel();
+    Type("Crane");
+    Load();
+    WaitForRebuild();
+    ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(crane->totalBlock));
+    const ConnectionPoints* grabberBlock = nullptr;
+    for (const auto& b : building()->listBlocks)
+        if (b && b->gameObject()->name == "Grabber") grabberBlock = b.Get();
+    ASSERT_NE(grabberBlock, nullptr);
+    auto* grabber = grabberBlock->GetComponent<MechanicalControl>();
+    ASSERT_NE(grabber, nullptr);
+
+    auto* crate = GameObject::Create("Crate");
+    crate->SetLayer(14);
+    crate->transform()->SetPosition({0, -0.1f, 4.4f});
+    crate->AddComponent<BoxCollider>()->size = Vec3(0.8f);
+    crate->AddComponent<Rigidbody>()->mass = 2;
+    Physics::SetDefaultSolverIterations(50);
+    Input::InjectKey(KeyCode::Space, true);
+    Frames(1);
+    Input::InjectKey(KeyCode::Space, false);
+    Seconds(1.5f);
+    ASSERT_TRUE(building()->GetPlayGame());
+    ButtonControl* ctrl = ButtonControl::scr.Get();
+    ASSERT_NE(ctrl, nullptr);
+    auto hold = [&](TypeControl t, bool down) {
+        ButtonInput* b = ctrl->ButtonUse[ToInt(t) - 1].Get();
+        if (down) b->OnPointerDown();
+        else b->OnPointerUp();
+    };
+    // Creep up to the crate with the grab button held.
+    hold(TypeControl::btnUse_3, true);
+    hold(TypeControl::btnForward, true);
+    for (int i = 0; i < 180 && !grabber->fJoint; ++i) Frames(1);
+    hold(TypeControl::btnForward, false);
+    hold(TypeControl::btnUse_3, false);
+    ASSERT_NE(grabber->fJoint.Get(), nullptr) << "the crane gripped the crate";
+    EXPECT_EQ(grabber->fJoint->connectedBody.Get(), crate->GetComponent<Rigidbody>());
+    const float gripped = crate->transform()->position().z;
+    hold(TypeControl::btnBack, true);
+    Seconds(2);
+    hold(TypeControl::btnBack, false);
+    const float hauled = gripped - crate->transform()->position().z;
+    std::cout << "[ crane ] hauled the crate " << hauled << " m back" << std::endl;
+    EXPECT_GT(hauled, 2.0f);
+    hold(TypeControl::btnUse_3, true);
+    Frames(2);
+    hold(TypeControl::btnUse_3, false);
+    EXPECT_EQ(grabber->fJoint.Get(), nullptr) << "the next press lets go";
 }
 
 }  // namespace
