@@ -27,6 +27,7 @@
 #include "game/menu/Menu.h"
 #include "game/menu/OptionsGame.h"
 #include "game/persistence/SaveLoadData.h"
+#include "game/services/Services.h"
 #include "game/ui/GameScreen.h"
 #include "game/ui/UIgame.h"
 #include "game/world/Mission.h"
@@ -58,6 +59,7 @@ void RegisterGameComponents() {
     RegisterWorld();
     RegisterMenu();
     RegisterOptionsGame();
+    RegisterServices();
 }
 
 std::vector<ComponentContract> GameComponentContracts() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the game and the tests need. Quiet and quick when all is there.
+# Installs every Debian package the build, the game and the tests need (python3 and openssl run the web tests'
+# local HTTPS server). Quiet and quick when all is there.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,7 @@ packages=(
   libssl-dev libsqlite3-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
   libfmt-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
+  python3 openssl
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include "engine/physics/PhysicsLayer.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
+#include "engine/platform/StoreLink.h"
+#include "engine/platform/WebClient.h"
 #include "engine/platform/Window.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/RenderLayer.h"
@@ -22,6 +24,7 @@ namespace engine {
 namespace order {
 constexpr int kStorage = -100;  // the log file before anything logs
 constexpr int kResources = -90;
+constexpr int kWeb = -80;
 constexpr int kWindow = -50;  // input and the screen size before any layer that lays out or renders
 constexpr int kAudio = -40;
 constexpr int kPhysics = 10;
@@ -43,6 +46,15 @@ void RegisterResourcesLayer() {
                    [](App&) { StopResources(); }, order::kResources});
 }
 
+void RegisterWebLayer() {
+    App::AddLayer({"web",
+                   [](App&) {
+                       StartWeb();
+                       return true;
+                   },
+                   [](App&) { StopWeb(); }, order::kWeb});
+}
+
 void RegisterWindowLayer() {
     App::SetWindowBackendFactory([](App& app) {
         const AppOptions& o = app.options();
@@ -55,6 +67,7 @@ void RegisterWindowLayer() {
                    [](App& app) {
                        Input::Reset();
                        Input::Install();
+                       StoreLink::SetHeadless(app.headless());
                        if (app.headless()) {
                            Screen::width = app.options().windowWidth;
                            Screen::height = app.options().windowHeight;
@@ -121,6 +134,7 @@ void RegisterUiLayer() {
 
 void RegisterEngineLayers() {
     RegisterStorageLayer();
+    RegisterWebLayer();
     RegisterPhysicsLayer();
     RegisterResourcesLayer();
     RegisterRenderLayer();

@@ -8,6 +8,7 @@ void RegisterEngineLayers();  // every layer below, and the scripted-run layer
 
 void RegisterStorageLayer();    // data folder from --data-dir, log.txt, the preference store
 void RegisterResourcesLayer();  // resource folder from --resources, scene loading by name
+void RegisterWebLayer();        // answers of web requests at the start of each frame; transfers dropped at exit
 void RegisterWindowLayer();     // window factory; input in every run; Screen from --window headless
 void RegisterAudioLayer();      // component types now; the device at start
 void RegisterPhysicsLayer();    // component types now; the physics world while the app runs

@@ -35,6 +35,7 @@
 #include "game/localization/LocalizationLabels.h"
 #include "game/localization/LocalizationText.h"
 #include "game/services/Ads.h"
+#include "game/services/ConnectivityProbe.h"
 
 namespace game {
 
@@ -490,22 +491,16 @@ engine::Routine Menu::ChecAds() {
 }
 
 engine::Routine Menu::SendGetOnline(float timer) {
-    co_await engine::Wait(timer);
-    // Nothing is sent until an address is configured and a web client is installed.
-    if (onlineProbeAddress.empty() || !Web::get) co_return;
+    auto pause = engine::Wait(timer);
+    co_await pause;
+    // Through the web client, only with the player's consent, and backing off after failures; an empty address
+    // (the shipped value) sends nothing.
     Ref<Menu> self(this);
-    Web::get(onlineProbeAddress, [self](bool ok, const std::string& body, const std::string& error) {
-        Menu* m = self.Get();
-        if (!m) return;
-        if (!ok) {
-            engine::Log::Warning(kTag, "Ошибка авторизации: " + error);
-            engine::PlayerPrefs::SetInt(std::string(keys::net), 0);
-            m->StartRoutine(m->SendGetOnline(5.0f));
-        } else if (!body.empty()) {
+    engine::Routine probe = ConnectivityProbe::Run(onlineProbeAddress, kProbeTimeout, [self] {
+        if (Menu* m = self.Get())
             if (engine::Text* t = m->TextAdsFree.Get()) t->gameObject()->SetActive(true);
-            engine::PlayerPrefs::SetInt(std::string(keys::net), 1);
-        }
     });
+    co_await std::move(probe);
 }
 
 // ---- Labels and the level list ----

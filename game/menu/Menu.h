@@ -89,8 +89,9 @@ public:
     // The menu scene's light and post-processing volume, for the quality settings.
     engine::Ref<engine::Light> dirLight;
     engine::Ref<engine::GameObject> PPVMobile;
-    // Web address of the connectivity probe; empty (the default) sends nothing.
+    // Web address of the connectivity probe ("https://..."); empty (the default) sends nothing.
     std::string onlineProbeAddress;
+    static constexpr float kProbeTimeout = 10.0f;  // s
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;

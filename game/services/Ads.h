@@ -28,11 +28,4 @@ public:
     static void SetProvider(std::unique_ptr<AdsProvider> provider);
 };
 
-// The web requests of the game's periphery. Empty until a web client is installed; callers send nothing then.
-using WebGetDone = std::function<void(bool ok, const std::string& body, const std::string& error)>;
-using WebGetFn = std::function<void(const std::string& url, WebGetDone done)>;
-struct Web {
-    static inline WebGetFn get;
-};
-
 }  // namespace game

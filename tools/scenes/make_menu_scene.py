@@ -188,6 +188,12 @@ def settings_panel():
     rows.append(obj("ButtonChangeLang", [at([1, 1], [240, 76], [-70, -547], [1, 1]), image(BLUE), {"type": "Button"}], [
         label("Label", fill(6), "", 32, WHITE),                   # 7 -> entry 10
     ]))
+    # Opens the consent question again (its label is the services' own text).
+    rows.append(obj("ButtonConsent", [at([0, 1], [440, 56], [60, -618], [0, 1]), image(BLUE),
+                                      {"type": "Button", "onClick": [{"target": "@Canvas/Services",
+                                                                      "type": "ConsentPanel", "method": "ButtonOpen"}]}], [
+        label("Label", fill(4), "", 30, WHITE),
+    ]))
     return obj("PanelSetting", [at([0.5, 0.5], [1180, 680], [0, 0]), image(PANEL)], rows, active=False)
 
 
@@ -260,6 +266,10 @@ def canvas():
         price_button("ButtonBuy", "UnlockLevel", GOLD, active=False),
         label("TextVersion", at([1, 0], [300, 50], [-20, 10], [1, 0]), "", 26, [1, 1, 1, 0.6], 5, fit=False),
         lang_panel(),
+        # Consent question, banner and reports over everything else; the question waits for the language choice.
+        {"template": "MapObjects/Services", "name": "Services",
+         "components": [{"type": "ConsentPanel", "waitFor": "@Canvas/PanelChangeLang",
+                         "textSettings": "@Canvas/PanelSetting/ButtonConsent/Label"}]},
     ])
 
 

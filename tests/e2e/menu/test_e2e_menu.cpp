@@ -40,6 +40,7 @@ struct P {
 constexpr P kLangOk{1140, 370}, kMachines{1560, 1010}, kSettings{1840, 1010}, kBack{80, 1010};
 constexpr P kBottomButton{960, 115};  // play, unlock, buy: one place at the bottom
 constexpr P kChangeLang{1360, 295};
+constexpr P kConsentDecline{710, 290};  // the consent question that follows the language panel
 constexpr int kListY = 550, kCellStep = 860;  // the level list's row, one cell and its spacing
 
 class Script {
@@ -144,13 +145,18 @@ protected:
 
 TEST_F(MenuE2E, LanguagePanelShopUnlockGameAndJapanese) {
     // A fresh start: the language panel over the menu, closed with OK.
+    // Then the question whether the game may talk to its maker's server, declined.
     Script first;
     first.Click(45, kLangOk);
+    first.Click(52, kConsentDecline);
     json a = Run("1_first_start", 60, first, "", 40);
     ASSERT_FALSE(a.is_discarded());
     EXPECT_EQ(a["scene"], "Menu");
     ASSERT_NE(Object(a, "Canvas/PanelChangeLang"), nullptr);
     EXPECT_EQ((*Object(a, "Canvas/PanelChangeLang"))["active"], false) << "closed by its OK button";
+    ASSERT_NE(Object(a, "Canvas/Services/PanelConsent"), nullptr);
+    EXPECT_EQ((*Object(a, "Canvas/Services/PanelConsent"))["active"], false) << "answered";
+    WithPrefs([] { EXPECT_EQ(engine::PlayerPrefs::GetInt("acceptedGDPR"), 2) << "declined"; });
     auto shot = ReadPng(dir_ / "1_first_start.png");
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->width, kW);

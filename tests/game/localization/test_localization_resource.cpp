@@ -18,6 +18,7 @@
 #include "game/localization/Localization.h"
 #include "game/menu/Menu.h"
 #include "game/localization/LocalizationText.h"
+#include "game/services/ConsentPanel.h"
 
 using game::Localization;
 using game::LocalizationText;
@@ -46,6 +47,8 @@ std::vector<std::string> AllKeys() {
         for (const auto& a : *arrays)
             for (auto k : a.keys) keys.emplace_back(k);
     keys.emplace_back(Localization::kSetBlockInfoKey);
+    for (const char* k : game::ConsentPanel::kKeys) keys.emplace_back(k);
+    keys.emplace_back(game::ConsentPanel::kSettingsKey);
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels

@@ -3,7 +3,9 @@
 // into the game.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include "engine/core/Log.h"
@@ -11,6 +13,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/LocalTime.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/platform/WebClient.h"
 #include "engine/render/Png.h"
 #include "engine/ui/Animator.h"
 #include "engine/ui/Dropdown.h"
@@ -22,6 +25,7 @@
 #include "game/localization/Localization.h"
 #include "game/services/Ads.h"
 #include "tests/scenario/menu/MenuFixture.h"
+#include "tests/support/LocalHttpsServer.h"
 
 using namespace engine;
 using game::Menu;
@@ -48,7 +52,6 @@ struct HeldAds final : game::AdsProvider {
 struct Menus : MenuScene {
     void TearDown() override {
         game::Ads::SetProvider(nullptr);
-        game::Web::get = nullptr;
         LocalTime::SetNowForTests(std::nullopt);
         MenuScene::TearDown();
     }
@@ -242,24 +245,59 @@ TEST_F(Menus, TheCoinsKeyWorksOnlyInADebugBuild) {
     EXPECT_EQ(Coins(), Menu::kDebugKeys ? 105 : 5);
 }
 
-TEST_F(Menus, TheConnectivityProbeSendsNothingWithoutAnAddress) {
-    int sent = 0;
-    game::Web::get = [&](const std::string&, game::WebGetDone done) {
-        ++sent;
-        done(false, "", "timed out");
+// The connectivity probe goes through the web client to the local HTTPS server: nothing without an address or
+// without the player's consent; with both, a failure is logged, stored and retried after 5, then 10 seconds; a
+// success stores "net" = 1, shows the allowance label and ends the check.
+TEST_F(Menus, TheConnectivityProbeNeedsAnAddressAndConsentAndBacksOff) {
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.Start());
+    WebClient::SetTestCaFile(server.caFile());
+    server.SetRoutes({{"GET /ping", {{"status", 500}}}});
+    // Game seconds at the headless 60 frames a second, with the wall clock running for the answers; `done` ends
+    // it early. Returns the game seconds run.
+    auto realSeconds = [&](double game, const std::function<bool()>& done = {}) {
+        const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+        int f = 0;
+        for (; f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done()); ++f) {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        return f / 60.0;
     };
-    Start();
-    Seconds(12);
-    EXPECT_EQ(sent, 0);
+    const uint64_t sent = WebClient::SentCount();
+    Start("", [] { PlayerPrefs::SetInt("acceptedGDPR", 1); });
+    realSeconds(8);
+    EXPECT_EQ(WebClient::SentCount(), sent) << "no address";
+    const std::string address = server.base() + "/ping";
+    Start("", [&] { Menu::Find()->onlineProbeAddress = address; });
+    realSeconds(8);
+    EXPECT_TRUE(server.Requests().empty()) << "no consent yet";
     EXPECT_FALSE(PlayerPrefs::HasKey("net"));
 
-    // With an address a failure is logged, stored and retried every 5 seconds.
     LogCapture log;
-    Start("", [] { Menu::Find()->onlineProbeAddress = "https://example.invalid/ping"; });
-    Seconds(12);
-    EXPECT_EQ(sent, 3);
+    Start("", [&] {
+        PlayerPrefs::SetInt("acceptedGDPR", 1);
+        Menu::Find()->onlineProbeAddress = address;
+    });
+    auto asked = [&](size_t n) { return [&server, n] { return server.Requests().size() >= n; }; };
+    const double first = realSeconds(30, asked(1));
+    EXPECT_LT(first, 1.0) << "the first check goes out at once";
+    const double second = realSeconds(30, asked(2));
+    EXPECT_GE(second, 5.0);
+    EXPECT_LT(second, 6.0);
     EXPECT_EQ(PlayerPrefs::GetInt("net", 7), 0);
-    EXPECT_TRUE(log.Contains("Ошибка авторизации: timed out"));
+    EXPECT_TRUE(log.Contains("Ошибка авторизации: HTTP 500"));
+    server.SetRoutes({{"GET /ping", {{"body", "pong"}}}});
+    menu()->TextAdsFree->gameObject()->SetActive(false);
+    const double third = realSeconds(30, [] { return PlayerPrefs::GetInt("net", 7) == 1; });
+    EXPECT_GE(third, 10.0) << "the second failure doubles the wait";
+    EXPECT_LT(third, 11.0);
+    EXPECT_EQ(PlayerPrefs::GetInt("net", 7), 1);
+    EXPECT_TRUE(menu()->TextAdsFree->gameObject()->activeSelf());
+    realSeconds(30);
+    EXPECT_EQ(server.Requests().size(), 3u) << "a success ends the check";
+    app.reset();
+    WebClient::SetTestCaFile("");
 }
 
 TEST_F(Menus, PlayStoresTheModeAndLevelAndLoadsTheGame) {

@@ -141,3 +141,34 @@ TEST_F(Options, OneOptionsForTheRunBindsEveryNewMenu) {
     EXPECT_EQ(menu()->DropdownQuality->options.at(0).text, game::LocalizationText::GetText("set_text_low"));
     EXPECT_EQ(menu()->DropdownQuality->value(), 0) << "relabelling keeps the choice";
 }
+
+// In the real menu: the consent question comes up once the first-start language panel is closed, in the chosen
+// language; declining closes it for good, and the settings' data-sharing button asks again.
+TEST_F(Options, TheConsentQuestionFollowsTheLanguagePanelAndTheSettingsReopenIt) {
+    Start();
+    GameObject* question = At("Canvas/Services/PanelConsent");
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(menu()->PanelChangeLang->activeSelf());
+    EXPECT_FALSE(question->activeSelf()) << "the language comes first";
+    Press("Canvas/PanelChangeLang/Box/ButtonChange");  // Russian
+    Press("Canvas/PanelChangeLang/Box/ButtonOk");
+    Frames(1);
+    ASSERT_TRUE(question->activeSelf());
+    EXPECT_EQ(TextAt("Canvas/Services/PanelConsent/Window/Title")->text, game::LocalizationText::GetText("consent_title"));
+    EXPECT_EQ(game::LocalizationText::GetLanguage(), "RU");
+    Press("Canvas/Services/PanelConsent/Window/ButtonDecline");
+    EXPECT_FALSE(question->activeSelf());
+    EXPECT_EQ(PlayerPrefs::GetInt("acceptedGDPR"), 2);
+
+    Start(dataDir);
+    question = At("Canvas/Services/PanelConsent");
+    Frames(2);
+    EXPECT_FALSE(question->activeSelf()) << "asked once";
+    Press("Canvas/TopBar/ButtonSettings");
+    EXPECT_EQ(TextAt("Canvas/PanelSetting/ButtonConsent/Label")->text, game::LocalizationText::GetText("consent_settings"));
+    Press("Canvas/PanelSetting/ButtonConsent");
+    ASSERT_TRUE(question->activeSelf());
+    Press("Canvas/Services/PanelConsent/Window/ButtonAgree");
+    EXPECT_FALSE(question->activeSelf());
+    EXPECT_EQ(PlayerPrefs::GetInt("acceptedGDPR"), 1);
+}
