@@ -1,5 +1,6 @@
 #include "engine/core/Reflection.h"
 #include "engine/ui/Event.h"
+#include "game/world/MeshCombiner.h"
 #include "game/world/Mission.h"
 #include "game/world/MissionChecker.h"
 #include "game/world/TaskText.h"
@@ -12,6 +13,7 @@ void RegisterWorld() {
     ComponentRegistry::Register<Mission>();
     ComponentRegistry::Register<MissionChecker>();
     ComponentRegistry::Register<TaskText>();
+    ComponentRegistry::Register<MeshCombiner>();
     EventMethods::Register<Mission>("SaveLevel", &Mission::SaveLevel);
     EventMethods::Register<Mission>("InfoForSaveLevel", &Mission::InfoForSaveLevel);
     EventMethods::Register<Mission>("LoadLevel", &Mission::LoadLevel);
