@@ -421,8 +421,9 @@ TEST_F(SaveLoad, ALoadOrASaveWhileARebuildRunsIsRefused) {
 
     // A machine of forty blocks takes forty frames to come back; a save meanwhile is refused.
     SaveArrVehicle big = data()->BuildRecord();
+    const std::string small = "Small_wooden_block";
     for (int i = 0; i < 36; ++i) {
-        big.nameBlock.push_back("Small_wooden_block");
+        big.nameBlock.push_back(small);
         big.pos.push_back({0, 1.0f + 0.5f * static_cast<float>(i), 0});
         big.rotX.push_back(0);
         big.rotY.push_back(0);
