@@ -4,6 +4,7 @@
 #include "engine/ui/Event.h"
 #include "game/persistence/SaveCellButton.h"
 #include "game/persistence/SaveLoadData.h"
+#include "game/persistence/ScreenshotHelder.h"
 
 namespace game {
 
@@ -11,6 +12,8 @@ void RegisterPersistence() {
     using engine::ComponentRegistry;
     using engine::EventMethods;
     ComponentRegistry::Register<SaveCellButton>();
+    ComponentRegistry::Register<ScreenshotHelder>();
+    ComponentRegistry::Register<LevelScreen>();
     EventMethods::Register<SaveLoadData>("SaveData", &SaveLoadData::SaveData);
     EventMethods::Register<SaveLoadData>("LoadData", &SaveLoadData::LoadData);
     EventMethods::Register<SaveLoadData>("DeleteAndResaveCell", &SaveLoadData::DeleteAndResaveCell);

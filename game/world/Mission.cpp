@@ -15,6 +15,7 @@
 #include "game/foundations/PrefKeys.h"
 #include "game/ui/UIgame.h"
 #include "game/world/MapObjectApis.h"
+#include "game/world/MeshCombiner.h"
 #include "game/world/MissionChecker.h"
 #include "game/world/TaskText.h"
 
@@ -142,8 +143,14 @@ void Mission::LoadLevel(int32_t _idLevel) {
             if (auto* b = FindNamed(go, kAIBird)) b->radius = v;
         }
     }
-    // Combining the static meshes (every level but kNoCombineLevel) belongs to the mesh combiner on the level
-    // parent; without one the objects stay separate.
+    // The static meshes are drawn combined (every level but kNoCombineLevel); without a combiner on the level
+    // parent the objects stay separate.
+    if (auto* combiner = parent->gameObject()->GetComponent<MeshCombiner>()) {
+        combiner->DestroyCombined();
+        std::string number = name.substr(std::string("Level_").size());
+        number.erase(0, std::min(number.find_first_not_of('0'), number.size() - 1));
+        if (number != std::to_string(kNoCombineLevel)) combiner->SetCombiner();
+    }
     if (UIgame* ui = UIgame::scr.Get())
         if (Text* label = ui->TextNumTask.Get()) label->SetText(CounterText(beamCountCurrent, beamCountTotal));
     StartRoutine(SetMissionInfo());

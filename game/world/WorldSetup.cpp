@@ -4,6 +4,7 @@
 #include "game/construction/ObjectiveReport.h"
 #include "game/world/Beam.h"
 #include "game/world/Enemies.h"
+#include "game/world/MeshCombiner.h"
 #include "game/world/Mission.h"
 #include "game/world/MissionChecker.h"
 #include "game/world/TaskText.h"
@@ -63,6 +64,7 @@ void RegisterWorld() {
         }
         return false;
     };
+    ComponentRegistry::Register<MeshCombiner>();
     EventMethods::Register<Mission>("SaveLevel", &Mission::SaveLevel);
     EventMethods::Register<Mission>("InfoForSaveLevel", &Mission::InfoForSaveLevel);
     EventMethods::Register<Mission>("LoadLevel", &Mission::LoadLevel);

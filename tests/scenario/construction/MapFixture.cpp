@@ -25,7 +25,7 @@ void MapScene::StartMap(const std::string& mode, int level, const std::string& l
         registered = true;
     }
     AppOptions o;
-    o.headless = true;
+    o.headless = headless;
     o.frameDt = frameDt;
     o.scene = "Map";
     o.mode = mode;

@@ -46,5 +46,6 @@ protected:
     std::unique_ptr<engine::App> app;
     std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
     std::string resourcesDir = RIGSMITH_RESOURCES_DIR;  // the resource folder the next StartMap uses
+    bool headless = true;  // false: a real GL window (the tests set SDL's offscreen driver first)
     engine::Vec2 pointer{640, 400};
 };

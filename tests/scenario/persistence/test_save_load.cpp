@@ -201,8 +201,8 @@ TEST_F(SaveLoad, ASavedMachineIsListedAndLoadsBackInPlaceOfTheMachine) {
     GameObject* cell = CellOf("Car");
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->transform()->GetChild(0)->GetChild(0)->gameObject()->GetComponent<Text>()->text, "Car");
-    EXPECT_FALSE(cell->transform()->GetChild(1)->gameObject()->GetComponent<Image>()->enabled())
-        << "no picture yet: the cell shows its name alone";
+    EXPECT_TRUE(cell->transform()->GetChild(1)->gameObject()->GetComponent<Image>()->enabled())
+        << "the preview camera's picture, written the frame after the save, is in the cell";
 
     // Cleared to the core, the core moved away: the load puts everything back.
     Press(PanelChild("ButtonClosePanel"));
