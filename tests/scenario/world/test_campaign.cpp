@@ -105,3 +105,8 @@ TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
 TEST_F(Campaign, Level5UpTheHill) {
     PlayTwice({5, "Motor_wheel_half", {{0, 10}, {0, 18}, {0, 46}, {0, 54}}, 90});
 }
+
+// The loose pile of crates and ore before the bay, shoved in whole; the low fences guide what falls off it.
+TEST_F(Campaign, Level13ShoveThePileIntoTheBay) {
+    PlayTwice({13, "Motor_wheel_half", {{0, 14}, {0, 37}}, 60});
+}
