@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Application.h"
@@ -38,6 +39,18 @@
 #include "game/services/ConnectivityProbe.h"
 
 namespace game {
+
+namespace {
+// Level_0, Level_1 ... up to the first number without a file, as the game scene counts them
+// (game/world/LevelData.h, CampaignLevelCount): a level past a gap gets no cell.
+int CampaignLength() {
+    const std::vector<std::string> names = engine::Resources::List("Levels");
+    const std::set<std::string> files(names.begin(), names.end());
+    int n = 0;
+    while (files.count("Level_" + std::to_string(n))) ++n;
+    return n;
+}
+}  // namespace
 
 using engine::GameObject;
 using engine::Ref;
@@ -539,7 +552,7 @@ void Menu::LoadMissionCell() {
             return;
         }
         GameObject* templ = row->GetChild(0)->gameObject();
-        const int levels = engine::Resources::Count("Levels");
+        const int levels = CampaignLength();
         for (int i = 0; i < levels; ++i) {
             GameObject* cell = engine::Instantiate(templ, row);
             cell->name = "Level_" + std::to_string(i);

@@ -504,7 +504,11 @@ void SaveLoadData::RecalculateRectTransform(RectTransform* content) {
 // --- ready-made machines ---
 
 void SaveLoadData::LoadPurchasedMechanisms() {
-    countShopMech = Resources::Count(kShopMachines);
+    // The shop's size is its highest machine number, not the count of its files: a shop whose middle machines
+    // are not made yet (M_1, M_2, M_7) still sells and copies in M_7.
+    countShopMech = 0;
+    for (const std::string& file : Resources::List(kShopMachines))
+        countShopMech = std::max(countShopMech, MachineNames::ReadyMadeNumber(file));
     for (int i = 0; i < countShopMech; ++i) {
         // By name, not by listing position: byte order puts M_10 before M_2.
         const std::string name = MachineNames::ReadyMadeName(i);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <set>
 
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
@@ -185,6 +186,14 @@ bool IsLevelName(const std::string& name) {
     for (size_t i = kPrefix.size(); i < name.size(); ++i)
         if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
     return true;
+}
+
+int32_t CampaignLevelCount() {
+    const std::vector<std::string> names = engine::Resources::List("Levels");
+    const std::set<std::string> files(names.begin(), names.end());
+    int32_t n = 0;
+    while (files.count("Level_" + std::to_string(n))) ++n;
+    return n;
 }
 
 }  // namespace game

@@ -53,4 +53,8 @@ std::string CheckLevel(const DataSave& level);
 // "Level_" followed by decimal digits only: the names a level may be loaded by or saved under.
 bool IsLevelName(const std::string& name);
 
+// The campaign's length: Level_0, Level_1 ... up to the first number without a file. A level past a gap cannot
+// be reached in order, so it does not count (nor make the menu show a cell for a level that is not there).
+int32_t CampaignLevelCount();
+
 }  // namespace game

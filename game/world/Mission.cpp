@@ -52,7 +52,7 @@ void Mission::Start() {
     StartRoutine(StartTutorial(index));
 }
 
-int32_t Mission::LevelCount() const { return Resources::Count(kLevelsFolder); }
+int32_t Mission::LevelCount() const { return CampaignLevelCount(); }
 
 void Mission::GetNameLevel() {
     if (Text* t = TextTotalLevel.Get()) t->SetText(std::to_string(LevelCount() - 1));

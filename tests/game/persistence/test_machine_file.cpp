@@ -284,7 +284,7 @@ TEST_F(ReadyMade, BoughtMachinesAreCopiedInByNameOnceTheirFileIsMissing) {
     auto* data = engine::GameObject::Create("root")->AddComponent<SaveLoadData>();
     engine::LogCapture log;
     data->LoadPurchasedMechanisms();
-    EXPECT_EQ(data->countShopMech, 3);
+    EXPECT_EQ(data->countShopMech, 10) << "the shop reaches its highest machine number, gaps and all";
     EXPECT_EQ(Blocks("M_1"), 99) << "an existing file is kept";
     EXPECT_EQ(Blocks("M_2"), 12) << "machine 2 is M_2";
     EXPECT_FALSE(SaveLoadData::FileExists("M_10"));

@@ -153,3 +153,8 @@ TEST_F(Campaign, Level6ShellTheTowerAcrossTheDitch) {
     EXPECT_TRUE(ResultsShown()) << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount() << ", the car at "
                                 << CorePos().x << ", " << CorePos().z;
 }
+
+// The loose pile of crates and ore before the bay, shoved in whole; the low fences guide what falls off it.
+TEST_F(Campaign, Level13ShoveThePileIntoTheBay) {
+    PlayTwice({13, "Motor_wheel_half", {{0, 14}, {0, 37}}, 60});
+}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
+#include "game/world/LevelData.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -385,9 +386,8 @@ TEST_F(World, TheNextLevelIsOfferedAfterAPauseButNotAfterTheLast) {
     EXPECT_EQ(mission()->GetBeamCount(), 3) << "level 1's three gates";
 
     // The last level has no level after it: no next button, and the index stays.
-    int last = -1;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(RIGSMITH_RESOURCES_DIR) + "/Levels"))
-        if (entry.path().extension() == ".json") ++last;
+    // The campaign is the unbroken run of level files from Level_0.
+    const int last = game::CampaignLevelCount() - 1;
     TearDown();
     StartMap("campaign", last);
     Frames(2);
