@@ -11,6 +11,9 @@ secs="${1:-3600}"
 shift || true
 corpus_root="${FUZZ_DIR:-$dir/fuzz-corpus}"
 cmake --build "$dir" --target fuzz_loaders fuzz_machine_file -j"${JOBS:-4}" >/dev/null
+dir="$(cd "$dir" && pwd)"
+mkdir -p "$corpus_root"
+corpus_root="$(cd "$corpus_root" && pwd)"
 declare -A seeds=(
   [machine_file]="tests/game/persistence/fixtures tests/game/persistence/fuzz/seeds"
   [png]="resources/Sprites"
@@ -32,9 +35,9 @@ for n in "${names[@]}"; do
   log="$corpus_root/$n.log"
   result=ok
   # shellcheck disable=SC2086
-  (cd "$corpus" && "$root/$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  (cd "$corpus" && "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       . $(for s in ${seeds[$n]}; do echo "$root/$s"; done)) >"$log" 2>&1 || { result="FINDING (see $log)"; failed=1; }
-  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1)
+  runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1 || true)
   printf '%-20s %14s %8s  %s\n' "$n" "${runs:-?}" "$secs" "$result"
 done
 exit $failed
