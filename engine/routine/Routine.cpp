@@ -76,8 +76,10 @@ RoutineHandle RoutineScheduler::Start(Routine r, ObjectId owner) {
         e->dead = true;
         dirty_ = true;
     }
+    // The sweep deletes the entry of a routine that already ended: its handle is made before it.
+    const RoutineHandle handle{e->dead ? 0 : e->id};
     if (depth_ == 0 && dirty_) Run(WaitKind::None);  // sweep only
-    return {e->dead ? 0 : e->id};
+    return handle;
 }
 
 void RoutineScheduler::Stop(RoutineHandle h) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <set>
+#include <limits>
 
 #include "engine/core/GameObject.h"
 #include "engine/resources/Resources.h"
@@ -22,12 +23,21 @@ namespace {
 double Tidy(float v) { return std::round(static_cast<double>(v) * 10000.0) / 10000.0; }
 ordered_json Vec3Json(const engine::Vec3& v) { return ordered_json{{"x", Tidy(v.x)}, {"y", Tidy(v.y)}, {"z", Tidy(v.z)}}; }
 
+// A number a float holds: one beyond its range would read as infinity, which the level then writes out as null
+// and can no longer read (and no object can stand at).
+bool ReadFloat(const json& j, float& out) {
+    if (!j.is_number()) return false;
+    const double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(v);
+    return true;
+}
+
 bool ReadVec3(const json& j, engine::Vec3& out) {
     if (!j.is_object()) return false;
     for (const char* k : {"x", "y", "z"})
-        if (!j.contains(k) || !j[k].is_number()) return false;
-    out = {j["x"].get<float>(), j["y"].get<float>(), j["z"].get<float>()};
-    return true;
+        if (!j.contains(k)) return false;
+    return ReadFloat(j["x"], out.x) && ReadFloat(j["y"], out.y) && ReadFloat(j["z"], out.z);
 }
 
 // Reads list `key` of `j` into `out` with `read` for each entry; a missing key is an empty list.
@@ -106,11 +116,7 @@ std::optional<DataSave> DataSave::FromText(const std::string& text, std::string*
         out = e.get<bool>();
         return true;
     };
-    auto number = [](const json& e, float& out) {
-        if (!e.is_number()) return false;
-        out = e.get<float>();
-        return true;
-    };
+    auto number = [](const json& e, float& out) { return ReadFloat(e, out); };
     auto bools = [&](const char* key, std::vector<bool>& out) {
         std::vector<char> tmp;
         auto readChar = [&](const json& e, char& c) {

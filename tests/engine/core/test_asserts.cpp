@@ -71,9 +71,10 @@ TEST(Asserts, RightUseRunsOn) {
     GameObject* go = GameObject::Create("block");
     go->SetLayer(31);
     EXPECT_EQ(go->layer(), 31);
-    EXPECT_EQ(Ref<GameObject>::FromId(go->GetId()).Get(), go);
+    const auto id = go->GetId();  // the object is gone after the frame: its id is kept, not read from it
+    EXPECT_EQ(Ref<GameObject>::FromId(id).Get(), go);
     Destroy(go);
     Runtime::Get().Frame(0.02f);
-    EXPECT_FALSE(Ref<GameObject>::FromId(go->GetId()));
+    EXPECT_FALSE(Ref<GameObject>::FromId(id));
     Runtime::Get().Shutdown();
 }

@@ -17,6 +17,11 @@ public:
     void Update() override { gLog.push_back("Update@" + std::to_string(Time::frameCount)); }
     void LateUpdate() override { gLog.push_back("Late@" + std::to_string(Time::frameCount)); }
 
+    Routine AtOnce() {
+        gLog.push_back("at once@" + std::to_string(Time::frameCount));
+        co_return;
+    }
+
     Routine Seconds(float s) {
         gLog.push_back("begin@" + std::to_string(Time::frameCount));
         co_await Wait(s);
@@ -93,6 +98,17 @@ TEST_F(Routines, NestedRoutineRunsToItsEndFirst) {
     auto inner = std::find(gLog.begin(), gLog.end(), "inner@2");
     ASSERT_NE(inner, gLog.end());
     EXPECT_EQ(*(inner + 1), "outer@2") << "the outer routine goes on as soon as the inner one ends";
+}
+
+// A routine that ends before its first wait is swept at once; its handle (made before the sweep, which read the
+// deleted entry under AddressSanitizer) says it is not running.
+TEST_F(Routines, ARoutineEndingAtOnceGivesAnEmptyHandle) {
+    const RoutineHandle h = owner->StartRoutine(owner->AtOnce());
+    EXPECT_FALSE(h);
+    EXPECT_EQ(RoutineScheduler::Get().Count(), 0u);
+    ASSERT_FALSE(gLog.empty());
+    EXPECT_EQ(gLog.back(), "at once@" + std::to_string(Time::frameCount));
+    EXPECT_TRUE(owner->StartRoutine(owner->Forever()));
 }
 
 TEST_F(Routines, StopWithOwner) {

@@ -84,3 +84,32 @@ TEST_F(LevelCheck, AWinnableLevelOnTheGroundPassesAndEachFaultIsNamed) {
         EXPECT_NE(s.problems.front().find(c.says), std::string::npos) << c.what << ": " << s.problems.front();
     }
 }
+
+// A number beyond what a float holds once read as infinity: the level then wrote it out as null and the file
+// no longer read. Such a number is refused with the list it stands in; every level that reads writes back whole.
+TEST(LevelFile, NumbersBeyondAFloatAreRefusedAndEveryLevelReadWritesBack) {
+    struct Case {
+        const char* text;
+        const char* list;  // named in the reason; empty: the text reads
+    } cases[] = {
+        {R"({"totalBlock":1,"pos":[{"x":1e39,"y":0,"z":0}]})", "pos"},
+        {R"({"totalBlock":1,"scale":[{"x":1,"y":-1e300,"z":1}]})", "scale"},
+        {R"({"radiusFly":[3.5, 1e40]})", "radiusFly"},
+        {R"({"totalBlock":1,"pos":[{"x":3.4e38,"y":-3.4e38,"z":1e-45}],"radiusFly":[0.25]})", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        const auto level = DataSave::FromText(c.text, &error);
+        if (*c.list) {
+            EXPECT_FALSE(level);
+            EXPECT_NE(error.find(c.list), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(level) << error;
+        const std::string once = level->ToJson().dump();
+        const auto back = DataSave::FromText(once, &error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->ToJson().dump(), once);
+    }
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the sanitizer build (AddressSanitizer, UndefinedBehaviorSanitizer, LeakSanitizer at exit) into
+# build-sanitize/ (or $BUILD_DIR) and runs the suite under it. Further arguments go to ctest (e.g. -L unit).
+# JOBS sets the parallelism (default: every core); CXX picks the compiler (default: the one CMake finds).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$PWD"
+dir="${BUILD_DIR:-build-sanitize}"
+jobs="${JOBS:-$(nproc)}"
+args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIGSMITH_SANITIZE=ON -DRIGSMITH_BENCH=OFF)
+if command -v ccache >/dev/null; then args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+if [[ -n "${CXX:-}" ]]; then args+=(-DCMAKE_CXX_COMPILER="$CXX"); fi
+cmake -S . -B "$dir" "${args[@]}" >/dev/null
+cmake --build "$dir" -j"$jobs"
+source "$root/tools/sanitizers/env.sh"
+cd "$dir"
+ctest --output-on-failure -j"$jobs" "$@"
