@@ -147,10 +147,30 @@ void Transform::SetPositionAndRotation(const Vec3& p, const Quat& q) {
     SetRotation(q);
 }
 
+namespace {
+uint64_t gWorldStamps = 0;
+}
+
+uint64_t Transform::NextWorldStamp() { return ++gWorldStamps; }
+
+void Transform::MarkWorldDirty() {
+    if (worldDirty_) {
+        worldStamp_ = ++gWorldStamps;  // its children are dirty already
+        return;
+    }
+    worldDirty_ = true;
+    worldStamp_ = ++gWorldStamps;
+    for (Transform* c : children_) c->MarkWorldDirty();
+}
+
 Mat4 Transform::localToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    if (worldDirty_) {
+        Mat4 local = glm::translate(Mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                     glm::scale(Mat4(1), localScale_);
+        world_ = parent_ ? parent_->localToWorldMatrix() * local : local;
+        worldDirty_ = false;
+    }
+    return world_;
 }
 Mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 Vec3 Transform::TransformPoint(const Vec3& p) const {

@@ -66,11 +66,19 @@ public:
 
     // Counts every change of this transform's own local pose; a parent's change is not counted here.
     uint64_t changeCount() const { return changeCount_; }
+    // Changes whenever the world pose may have changed (its own pose, a parent's, or a new parent): caches of
+    // anything derived from localToWorldMatrix compare it. Never the same for two different poses.
+    uint64_t worldStamp() const { return worldStamp_; }
 
 private:
     friend class GameObject;
     friend class Runtime;
-    void Touch() { ++changeCount_; }
+    void Touch() {
+        ++changeCount_;
+        MarkWorldDirty();
+    }
+    // A dirty transform has dirty children, so marking stops where it finds one.
+    void MarkWorldDirty();
     void DetachFromParent();
 
     Vec3 localPosition_{0.0f};
@@ -79,6 +87,12 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     uint64_t changeCount_ = 0;
+    static uint64_t NextWorldStamp();
+    uint64_t worldStamp_ = NextWorldStamp();
+    // The world matrix, kept until this transform or one above it changes: the renderer asks for it of every
+    // mesh in every pass, and it used to be rebuilt up the whole chain of parents each time.
+    mutable Mat4 world_{1.0f};
+    mutable bool worldDirty_ = true;
 };
 
 }  // namespace engine

@@ -45,6 +45,8 @@ public:
 
     // EngineSystem: the fixed step, interpolated poses for rendering, nothing left over from a scene.
     void OnFixedStep(float dt) override;
+    // Wall-clock seconds spent in the runtime's fixed steps so far: what a frame's physics costs, for benchmarks.
+    double stepWallSeconds = 0;
     void OnRender() override;
     void OnSceneUnloading() override;
 

@@ -3,6 +3,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "engine/core/GameObject.h"
@@ -91,7 +92,11 @@ void PhysicsWorld::WriteBack() {
     }
 }
 
-void PhysicsWorld::OnFixedStep(float dt) { Step(dt); }
+void PhysicsWorld::OnFixedStep(float dt) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Step(dt);
+    stepWallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
 
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0) return;

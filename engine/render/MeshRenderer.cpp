@@ -77,14 +77,22 @@ bool MeshRenderer::worldBounds(Vec3& mn, Vec3& mx) const {
         mn = mx = transform()->position();
         return false;
     }
-    const Mat4 M = transform()->localToWorldMatrix();
     const Mesh::Bounds& b = m->bounds();
+    BoundsCache& k = bounds_;
+    if (k.mesh == m.get() && k.stamp == transform()->worldStamp() && k.center == b.center &&
+        k.extents == b.extents) {
+        mn = k.min;
+        mx = k.max;
+        return true;
+    }
+    const Mat4 M = transform()->localToWorldMatrix();
     Vec3 c = Vec3(M * Vec4(b.center, 1));
     glm::mat3 A = glm::mat3(M);
     Vec3 e(0);
     for (int i = 0; i < 3; ++i) e += glm::abs(A[i]) * b.extents[i];
     mn = c - e;
     mx = c + e;
+    k = {m.get(), b.center, b.extents, transform()->worldStamp(), mn, mx};
     return true;
 }
 

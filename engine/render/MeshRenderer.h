@@ -46,6 +46,14 @@ private:
     std::vector<bool> own_;
     std::vector<std::string> resolvedNames_;
     bool resolvedOnce_ = false;
+    // The last world box, kept while the mesh, its box and the transform's world pose stay as they were.
+    struct BoundsCache {
+        const Mesh* mesh = nullptr;
+        Vec3 center{0}, extents{0};
+        uint64_t stamp = 0;
+        Vec3 min{0}, max{0};
+    };
+    mutable BoundsCache bounds_;
 };
 
 }  // namespace engine

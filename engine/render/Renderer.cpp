@@ -286,20 +286,27 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         pass.shadowBias = light->shadowBias;
     }
 
+    // Without a GPU the draws are only counted: nothing is sorted or handed on.
+    const bool gpu = device_->gl();
+    int counted = 0;
     const Frustum frustum(pass.viewProjection);
     const Vec3 camForward = cam.transform()->forward();
     GatherDraws(
         meshRenderers_, cam.cullingMask, false, [&](const Vec3& mn, const Vec3& mx) { return frustum.Overlaps(mn, mx); },
         [&](DrawItem item, const Vec3& center) {
+            if (!gpu) {
+                ++counted;
+                return;
+            }
             item.viewDepth = glm::dot(center - pass.cameraPosition, camForward);
             (item.material->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
         });
-    std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (gpu) std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         if (a.material != b.material) return a.material < b.material;
         return a.mesh < b.mesh;
     });
-    std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    if (gpu) std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         return a.viewDepth > b.viewDepth;
     });
@@ -337,6 +344,10 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         };
         GatherDraws(meshRenderers_, cam.cullingMask, true, inShadowBox, [&](DrawItem item, const Vec3&) {
             if (item.material->IsBlended()) return;
+            if (!gpu) {
+                ++counted;
+                return;
+            }
             item.receiveShadows = true;
             pass.shadowCasters.push_back(item);
         });
@@ -347,6 +358,14 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
     for (ParticleSystem* ps : particleSystems_) {
         if (!ps->isActiveAndEnabled() || ps->particleCount() == 0 || !InLayerMask(cam.cullingMask, ps->gameObject()))
             continue;
+        if (!gpu) {
+            for (auto& p : ps->particles())
+                if (glm::dot(ps->WorldPosition(p) - pass.cameraPosition, camForward) >= cam.nearClipPlane) {
+                    ++counted;
+                    break;
+                }
+            continue;
+        }
         std::vector<std::pair<float, const ParticleSystem::Particle*>> order;
         for (auto& p : ps->particles()) order.push_back({glm::dot(ps->WorldPosition(p) - pass.cameraPosition, camForward), &p});
         std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first > b.first; });
@@ -373,6 +392,10 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         const auto& quads = t->quads();
         Font* font = t->fontObject();
         if (quads.empty() || !font) continue;
+        if (!gpu) {
+            ++counted;
+            continue;
+        }
         SpriteBatch batch;
         batch.texture = font->atlas().get();
         batch.model = t->transform()->localToWorldMatrix();
@@ -385,9 +408,9 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         pass.sprites.push_back(std::move(batch));
     }
 
-    device_->Render(pass);
-    drawCalls_ += static_cast<int>(pass.opaque.size() + pass.transparent.size() + pass.shadowCasters.size() +
-                                   pass.sprites.size());
+    if (gpu) device_->Render(pass);
+    drawCalls_ += counted + static_cast<int>(pass.opaque.size() + pass.transparent.size() +
+                                             pass.shadowCasters.size() + pass.sprites.size());
 
     if (target) {
         target->renderedFrame_ = std::max<uint64_t>(Time::frameCount, 1);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Graphic.h"
@@ -64,18 +66,57 @@ void Canvas::ApplyRootPlacement() {
     if (t->rotation() != QuatIdentity()) t->SetRotation(QuatIdentity());
 }
 
+namespace {
+// The canvases switched on, kept up to date by their OnEnable/OnDisable: the UI asks for the root canvases
+// several times a frame, and walking a scene of a few hundred blocks for them cost more than the UI itself.
+std::vector<Ref<Canvas>>& EnabledCanvases() {
+    static std::vector<Ref<Canvas>> list;
+    return list;
+}
+
+// Where an object stands in the order of a walk over the scene's roots and their children.
+void HierarchyPath(const GameObject* go, std::vector<int>& path) {
+    path.clear();
+    for (const Transform* t = go->transform(); t; t = t->parent()) path.push_back(t->GetSiblingIndex());
+    std::reverse(path.begin(), path.end());
+}
+}  // namespace
+
+void Canvas::OnEnable() { EnabledCanvases().emplace_back(this); }
+
+void Canvas::OnDisable() {
+    std::erase_if(EnabledCanvases(), [this](const Ref<Canvas>& c) { return c.IsNull() || c.Get() == this; });
+}
+
 std::vector<Canvas*> Canvas::RootCanvases() {
-    std::vector<Canvas*> out;
-    auto collect = [&](Scene& scene) {
-        for (GameObject* root : scene.roots()) {
-            if (!root->activeInHierarchy()) continue;
-            for (Canvas* c : root->GetComponentsInChildren<Canvas>(false))
-                if (c->enabled() && c->isRootCanvas()) out.push_back(c);
-        }
+    // In the order a walk of the active scene and then the persistent one finds them, then by sorting order.
+    struct Entry {
+        Canvas* canvas;
+        int scene;
+        std::vector<int> path;
     };
-    collect(Runtime::Get().activeScene());
-    collect(Runtime::Get().persistentScene());
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    Scene* active = &Runtime::Get().activeScene();
+    Scene* persistent = &Runtime::Get().persistentScene();
+    std::vector<Entry> found;
+    auto& list = EnabledCanvases();
+    std::erase_if(list, [](const Ref<Canvas>& c) { return c.IsNull(); });
+    for (const Ref<Canvas>& ref : list) {
+        Canvas* c = ref.Get();
+        GameObject* go = c->gameObject();
+        if (!c->enabled() || !go->activeInHierarchy() || !c->isRootCanvas()) continue;
+        const int scene = go->scene() == active ? 0 : go->scene() == persistent ? 1 : -1;
+        if (scene < 0) continue;
+        found.push_back({c, scene, {}});
+        HierarchyPath(go, found.back().path);
+    }
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) {
+        if (a.canvas->sortingOrder != b.canvas->sortingOrder) return a.canvas->sortingOrder < b.canvas->sortingOrder;
+        if (a.scene != b.scene) return a.scene < b.scene;
+        return a.path < b.path;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(found.size());
+    for (const Entry& e : found) out.push_back(e.canvas);
     return out;
 }
 

@@ -24,6 +24,8 @@ public:
 
     void Reflect(Reflector& r) override;
     void Awake() override;
+    void OnEnable() override;
+    void OnDisable() override;
 
     bool isRootCanvas() const;
     // Screen pixels per canvas unit.
