@@ -204,14 +204,14 @@ private:
     // The libraries themselves and everything they depend on, directly or through others.
     std::set<std::string> Reachable(const std::set<std::string>& from) const {
         std::set<std::string> seen(from.begin(), from.end());
-        std::vector<std::string> todo(from.begin(), from.end());
-        while (!todo.empty()) {
-            std::string n = todo.back();
-            todo.pop_back();
+        std::vector<std::string> pending(from.begin(), from.end());
+        while (!pending.empty()) {
+            std::string n = pending.back();
+            pending.pop_back();
             auto it = libs_.find(n);
             if (it == libs_.end()) continue;
             for (const std::string& d : it->second.deps)
-                if (seen.insert(d).second) todo.push_back(d);
+                if (seen.insert(d).second) pending.push_back(d);
         }
         return seen;
     }
