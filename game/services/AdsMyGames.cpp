@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/services/Consent.h"
+#include "game/services/ServerScript.h"
 #include "game/services/WebService.h"
 
 namespace game {
@@ -67,13 +68,7 @@ void AdsMyGames::Debug(const std::string& line) const {
 }
 
 engine::WebRequest AdsMyGames::Post(std::initializer_list<std::pair<std::string, std::string>> fields) const {
-    engine::WebRequest r;
-    r.method = engine::WebRequest::Method::PostForm;
-    r.url = JoinUrl(serverAddress, kScript);
-    r.form.assign(fields.begin(), fields.end());
-    r.timeout = requestTimeout;
-    r.maxBytes = kMaxTextBytes;
-    return r;
+    return FormPost(serverAddress, kScript, fields, requestTimeout, kMaxTextBytes);
 }
 
 engine::Routine AdsMyGames::GetOnline() {
@@ -84,7 +79,7 @@ engine::Routine AdsMyGames::GetOnline() {
     const engine::WebRequest request = Post({{"command", "internetConnect"}});
     engine::Routine fetch = Fetch(request, answer);
     co_await std::move(fetch);
-    if (!answer->ok || answer->body != "online") co_return;
+    if (!Answered(*answer, "online")) co_return;
     Debug("internet OK");
     StartRoutine(GetLinkOnGame());
 }
@@ -105,14 +100,10 @@ engine::Routine AdsMyGames::GetLinkOnGame() {
 
 engine::Routine AdsMyGames::GetGameLink() {
     auto answer = std::make_shared<engine::WebResponse>();
-    engine::WebRequest request = Post({{"command", "checkLinkGame"}, {"numberLine", std::to_string(numberLine)}});
-    request.logFailure = false;
-    engine::Routine fetch = Fetch(std::move(request), answer);
+    const engine::WebRequest request = Post({{"command", "checkLinkGame"}, {"numberLine", std::to_string(numberLine)}});
+    engine::Routine fetch = FetchOrWarn(request, answer, kTag);
     co_await std::move(fetch);
-    if (!answer->ok) {
-        engine::Log::Warning(kTag, "Ошибка авторизации: " + answer->error);
-        co_return;
-    }
+    if (!answer->ok) co_return;
     // The answer goes into a store link: only a package identifier may, never an address or a scheme.
     if (!answer->body.empty() && !IsPackageId(answer->body)) {
         urlGames.clear();
@@ -131,14 +122,10 @@ engine::Routine AdsMyGames::GetBanerAds() {
     request.url = JoinUrl(serverAddress, "/myAds/AdsBaner_" + std::to_string(numberLine) + ".png");
     request.timeout = requestTimeout;
     request.maxBytes = kMaxBannerBytes;
-    request.logFailure = false;
     auto answer = std::make_shared<engine::WebResponse>();
-    engine::Routine fetch = Fetch(std::move(request), answer);
+    engine::Routine fetch = FetchOrWarn(std::move(request), answer, kTag);
     co_await std::move(fetch);
-    if (!answer->ok) {
-        engine::Log::Warning(kTag, "Ошибка авторизации: " + answer->error);
-        co_return;
-    }
+    if (!answer->ok) co_return;
     int width = 0, height = 0;
     if (!PngSize(answer->body, width, height)) {
         engine::Log::Warning(kTag, "the banner the server sent is no PNG picture; no banner is shown");

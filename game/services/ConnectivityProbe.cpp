@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "engine/core/Log.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/services/Consent.h"
+#include "game/services/ServerScript.h"
 #include "game/services/WebService.h"
 
 namespace game {
@@ -20,9 +20,8 @@ engine::Routine ConnectivityProbe::Run(std::string address, float timeout, std::
         request.url = address;
         request.timeout = timeout;
         request.maxBytes = kMaxBytes;
-        request.logFailure = false;
         auto answer = std::make_shared<engine::WebResponse>();
-        engine::Routine fetch = Fetch(std::move(request), answer);
+        engine::Routine fetch = FetchOrWarn(std::move(request), answer, "Menu");
         co_await std::move(fetch);
         if (answer->ok) {
             if (!answer->body.empty()) {
@@ -31,7 +30,6 @@ engine::Routine ConnectivityProbe::Run(std::string address, float timeout, std::
             }
             co_return;
         }
-        engine::Log::Warning("Menu", "Ошибка авторизации: " + answer->error);
         engine::PlayerPrefs::SetInt(net, 0);
         auto pause = engine::Wait(ProbeBackoff(++failures));
         co_await pause;

@@ -7,6 +7,7 @@
 #include "engine/platform/PlayerPrefs.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/services/Consent.h"
+#include "game/services/ServerScript.h"
 #include "game/services/WebService.h"
 
 namespace game {
@@ -30,13 +31,7 @@ void RegDownloadGame::Start() {
 }
 
 engine::WebRequest RegDownloadGame::Post(std::initializer_list<std::pair<std::string, std::string>> fields) const {
-    engine::WebRequest r;
-    r.method = engine::WebRequest::Method::PostForm;
-    r.url = JoinUrl(serverAddress, kScript);
-    r.form.assign(fields.begin(), fields.end());
-    r.timeout = requestTimeout;
-    r.maxBytes = kMaxTextBytes;
-    return r;
+    return FormPost(serverAddress, kScript, fields, requestTimeout, kMaxTextBytes);
 }
 
 engine::Routine RegDownloadGame::SendInstReg() {
@@ -46,7 +41,7 @@ engine::Routine RegDownloadGame::SendInstReg() {
     const engine::WebRequest request = Post({{"command", "regInstal"}, {"nameGame", nameGame}, {"dateInst", PlayerPrefs::GetString(kInstDate)}});
     engine::Routine fetch = Fetch(request, answer);
     co_await std::move(fetch);
-    if (!answer->ok || answer->body != "instReg") co_return;
+    if (!Answered(*answer, "instReg")) co_return;
     PlayerPrefs::SetInt(kRegInst, 1);
     engine::Log::Info("RegDownloadGame", "Install Reg");
 }
@@ -60,7 +55,7 @@ engine::Routine RegDownloadGame::DailyActivity() {
     const engine::WebRequest request = Post({{"command", "dailyActivity"}, {"nameGame", nameGame}, {"dateActivity", today}});
     engine::Routine fetch = Fetch(request, answer);
     co_await std::move(fetch);
-    if (!answer->ok || answer->body != "activityReg") co_return;
+    if (!Answered(*answer, "activityReg")) co_return;
     PlayerPrefs::SetString(kDailyDate, today);
 }
 

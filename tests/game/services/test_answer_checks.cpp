@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/services/ServerScript.h"
 #include "game/services/WebService.h"
 
 using namespace game;
@@ -58,4 +59,34 @@ TEST(AnswerChecks, AddressesAndBackoff) {
     ASSERT_EQ(today.size(), 8u);
     EXPECT_EQ(today[2], '.');
     EXPECT_EQ(today[5], '.');
+}
+
+TEST(AnswerChecks, AcknowledgementIsTheExactWord) {
+    struct Case {
+        bool ok;
+        const char* body;
+        bool taken;
+    };
+    const Case cases[] = {{true, "instReg", true},    {true, "InstReg", false}, {true, "instReg\n", false},
+                          {true, "instRe", false},    {true, "", false},        {false, "instReg", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.body) + (c.ok ? " ok" : " failed"));
+        engine::WebResponse answer;
+        answer.ok = c.ok;
+        answer.body = c.body;
+        EXPECT_EQ(Answered(answer, "instReg"), c.taken);
+    }
+}
+
+TEST(AnswerChecks, FormPostToAScript) {
+    const engine::WebRequest r = FormPost("https://h:1/", "/myScripts/x.php", {{"command", "a b"}, {"n", "1"}}, 2.5f, 64);
+    EXPECT_EQ(r.method, engine::WebRequest::Method::PostForm);
+    EXPECT_EQ(r.url, "https://h:1/myScripts/x.php");
+    ASSERT_EQ(r.form.size(), 2u);
+    EXPECT_EQ(r.form[0], (std::pair<std::string, std::string>{"command", "a b"}));
+    EXPECT_EQ(r.form[1], (std::pair<std::string, std::string>{"n", "1"}));
+    EXPECT_EQ(r.timeout, 2.5f);
+    EXPECT_EQ(r.maxBytes, 64u);
+    EXPECT_TRUE(r.logFailure);
+    EXPECT_EQ(FormPost("", "/x.php", {}, 1, 1).url, "") << "no server, nothing is sent";
 }
