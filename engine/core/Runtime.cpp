@@ -96,20 +96,16 @@ void Runtime::ActivateComponent(Component* c) {
 
 void Runtime::DeactivateComponent(Component* c) {
     c->enabledCalled_ = false;
-    if (c->updateIndex_ >= 0) {
-        updateList_[static_cast<size_t>(c->updateIndex_)] = nullptr;
-        updateListHoles_ = true;
-        c->updateIndex_ = -1;
-    }
-    if (c->startQueued_) {
-        std::replace(startQueue_.begin(), startQueue_.end(), c, static_cast<Component*>(nullptr));
-        c->startQueued_ = false;
-    }
+    DropFromLists(c);
     c->OnDisable();
 }
 
 void Runtime::Unlist(Component* c) {
     RoutineScheduler::Get().StopAll(c->GetId());
+    DropFromLists(c);
+}
+
+void Runtime::DropFromLists(Component* c) {
     if (c->updateIndex_ >= 0) {
         updateList_[static_cast<size_t>(c->updateIndex_)] = nullptr;
         updateListHoles_ = true;

@@ -65,7 +65,8 @@ private:
     void DestroyGameObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void AwaitConstruction(GameObject* go);
-    void Unlist(Component* c);  // out of the update and start lists, with no callback
+    void Unlist(Component* c);  // routines stopped and out of the lists, with no callback
+    void DropFromLists(Component* c);  // out of the update and start lists, nothing else
     enum class UpdateKind { Fixed, Update, Late };  // FixedUpdate, Update, LateUpdate
     void CallUpdates(UpdateKind kind);
 

@@ -34,6 +34,29 @@ bool WritePreview(const RenderTexture& target, const std::string& path, const ch
     return true;
 }
 
+namespace {
+
+// The camera draws into a fresh pooled target; one still pending goes back to the pool first.
+void Retarget(Camera& cam, std::shared_ptr<RenderTexture>& target, int width, int height, int depthBits) {
+    if (target) {
+        if (cam.targetTexture == target) cam.targetTexture.reset();
+        RenderTexture::ReleaseTemporary(target);
+    }
+    target = RenderTexture::GetTemporary(width, height, depthBits);
+    cam.targetTexture = target;
+}
+
+// The camera stops drawing into the target, and the target goes back to the pool.
+void ReleaseTarget(Camera* cam, std::shared_ptr<RenderTexture>& target) {
+    if (cam) {
+        if (cam->targetTexture == target) cam->targetTexture.reset();
+        cam->SetEnabled(false);
+    }
+    RenderTexture::ReleaseTemporary(target);
+}
+
+}  // namespace
+
 // --- ScreenshotHelder ---
 
 void ScreenshotHelder::Reflect(engine::Reflector& r) {
@@ -62,12 +85,7 @@ void ScreenshotHelder::TakeScreenshot(const std::string& _nameCell) {
     nameCell = _nameCell;
     c->SetEnabled(true);
     // A request while one is pending takes over its rendering: the earlier target goes back to the pool.
-    if (target_) {
-        if (c->targetTexture == target_) c->targetTexture.reset();
-        RenderTexture::ReleaseTemporary(target_);
-    }
-    target_ = RenderTexture::GetTemporary(kWidth, kHeight, kDepthBits);
-    c->targetTexture = target_;
+    Retarget(*c, target_, kWidth, kHeight, kDepthBits);
     if (const engine::Transform* com = CoM.Get()) c->transform()->LookAt(com->position());
     takeScreenOnNextFrame = true;
 }
@@ -80,11 +98,7 @@ void ScreenshotHelder::OnPostRender(Camera& cam) {
 }
 
 void ScreenshotHelder::Finish() {
-    if (Camera* c = screenCam.Get()) {
-        if (c->targetTexture == target_) c->targetTexture.reset();
-        c->SetEnabled(false);
-    }
-    RenderTexture::ReleaseTemporary(target_);
+    ReleaseTarget(screenCam.Get(), target_);
     nameCell.clear();
 }
 
@@ -124,12 +138,7 @@ void LevelScreen::TakeScreenshot() {
         return;
     }
     c->SetEnabled(true);
-    if (target_) {
-        if (c->targetTexture == target_) c->targetTexture.reset();
-        RenderTexture::ReleaseTemporary(target_);
-    }
-    target_ = RenderTexture::GetTemporary(kWidth, kHeight, kDepthBits);
-    c->targetTexture = target_;
+    Retarget(*c, target_, kWidth, kHeight, kDepthBits);
     transform()->SetPosition(kViewPosition);
     transform()->SetEulerAngles(kViewEuler);
     takeScreenOnNextFrame = true;
@@ -143,11 +152,7 @@ void LevelScreen::OnPostRender(Camera& camera) {
 }
 
 void LevelScreen::Finish() {
-    if (Camera* c = cam.Get()) {
-        if (c->targetTexture == target_) c->targetTexture.reset();
-        c->SetEnabled(false);
-    }
-    RenderTexture::ReleaseTemporary(target_);
+    ReleaseTarget(cam.Get(), target_);
     transform()->SetLocalPosition(startPos);
     transform()->SetLocalEulerAngles(startRot);
 }
