@@ -21,6 +21,11 @@ function(rigsmith_precompile_all)
   target_link_libraries(rigsmith_pch PRIVATE glm::glm nlohmann_json::nlohmann_json)
   target_precompile_headers(rigsmith_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/Precompiled.h)
   set(test_pch "")
+  # GTest's imported targets belong to the folder that found them (tests/); found here too, so this folder sees
+  # them and the test binaries get the header set with GoogleTest in it.
+  if(RIGSMITH_TESTS)
+    find_package(GTest QUIET)
+  endif()
   if(TARGET GTest::gtest)
     add_library(rigsmith_test_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/Precompiled.cpp)
     target_include_directories(rigsmith_test_pch PRIVATE ${PROJECT_SOURCE_DIR})
