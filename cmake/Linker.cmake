@@ -1,0 +1,21 @@
+# Build speed: a faster linker than the system's default ld where the compiler can use one, lld or else gold
+# (binutils has it); about sixty test, tool and benchmark binaries each link most of the engine and the game.
+# -DRIGSMITH_LINKER=default keeps the compiler's own choice.
+set(RIGSMITH_LINKER auto CACHE STRING "Linker for the project's binaries: auto (lld, else gold), default, or a -fuse-ld name")
+include(CheckLinkerFlag)
+set(rigsmith_linker "")
+if(RIGSMITH_LINKER STREQUAL "auto")
+  foreach(ld lld gold)
+    check_linker_flag(CXX "-fuse-ld=${ld}" RIGSMITH_LINKER_HAS_${ld})
+    if(RIGSMITH_LINKER_HAS_${ld})
+      set(rigsmith_linker ${ld})
+      break()
+    endif()
+  endforeach()
+elseif(NOT RIGSMITH_LINKER STREQUAL "default")
+  set(rigsmith_linker ${RIGSMITH_LINKER})
+endif()
+if(rigsmith_linker)
+  add_link_options(-fuse-ld=${rigsmith_linker})
+  message(STATUS "Linking with ${rigsmith_linker}")
+endif()
