@@ -41,6 +41,11 @@ void MenuScene::SetUpTestSuite() {
     resources = dir.string();
 }
 
+void MenuScene::TearDownTestSuite() {
+    std::error_code ec;
+    fs::remove_all(resources, ec);
+}
+
 void MenuScene::Start(const std::string& data, std::function<void()> beforeFirstFrame, const std::string& scene,
                       int width, int height) {
     app.reset();
