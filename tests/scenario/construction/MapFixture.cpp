@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/Setup.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
@@ -12,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "game/construction/CameraOrbitApi.h"
+#include "game/ui/Tutorial.h"
 
 using namespace engine;
 
@@ -38,6 +40,9 @@ void MapScene::StartMap(const std::string& mode, int level, const std::string& l
     o.windowHeight = 720;
     app = std::make_unique<App>(o);
     ASSERT_TRUE(app->Init());
+    if (!withTutorial)
+        if (GameObject* root = GameObject::Find("GameRoot"))
+            if (auto* tutorial = root->GetComponent<game::Tutorial>()) tutorial->SetEnabled(false);
     Screen::width = 1280;
     Screen::height = 720;
     Frames(2);
