@@ -51,4 +51,7 @@ protected:
     // starts, so level 0 opens as it does once the tutorial is done.
     bool withTutorial = false;
     engine::Vec2 pointer{640, 400};
+
+private:
+    int skipTutorial_ = -1;  // the scene-loaded callback that switches the tutorial off
 };
