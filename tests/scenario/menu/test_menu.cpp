@@ -253,14 +253,20 @@ TEST_F(Menus, TheConnectivityProbeNeedsAnAddressAndConsentAndBacksOff) {
     ASSERT_TRUE(server.Start());
     WebClient::SetTestCaFile(server.caFile());
     server.SetRoutes({{"GET /ping", {{"status", 500}}}});
-    // Game seconds at the headless 60 frames a second, with the wall clock running for the answers; `done` ends
-    // it early. Returns the game seconds run.
+    // Game seconds at the headless 60 frames a second; `done` ends it early. Returns the game seconds run. While
+    // a request is on its way game time stands still, so the figures do not depend on how fast the machine
+    // answers (under load a handshake took longer than the second the first check is allowed).
     auto realSeconds = [&](double game, const std::function<bool()>& done = {}) {
         const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         int f = 0;
-        for (; f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done()); ++f) {
+        while (f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done())) {
+            if (WebClient::Pending() > 0) {
+                WebClient::DeliverCompleted();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             Frames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ++f;
         }
         return f / 60.0;
     };
