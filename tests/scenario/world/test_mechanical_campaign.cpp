@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -130,10 +131,21 @@ protected:
         while (Time::time < end && !done()) app->Frame();
         return done();
     }
-    // Drives along `route` (as Drive) until `done`, the results panel or `seconds`; true when `done`.
-    bool DriveUntil(const std::vector<Vec2>& route, const std::function<bool()>& done, float seconds) {
+    // How far the cabin is along the level (its +z).
+    float Along() const { return CorePos().z; }
+    // Drives along `route` (each point further along than the one before) until `done`,
+    // the results panel or `seconds`; true when `done`. Points the car has passed are dropped as it goes, since
+    // each stretch of driving starts its path where the car stands.
+    bool DriveUntil(const std::vector<Vec2>& route, const std::function<bool()>& done, float seconds,
+                    float lookAhead = 7.0f) {
         const double end = Time::time + seconds;
-        while (Time::time < end && !done() && !ResultsShown()) Drive(route, 0.25f);
+        while (Time::time < end && !done() && !ResultsShown()) {
+            std::vector<Vec2> ahead;
+            for (const Vec2& p : route)
+                if (p.y > Along() + 2) ahead.push_back(p);
+            if (ahead.empty()) ahead.push_back(route.back());
+            Drive(ahead, 0.25f, lookAhead);
+        }
         return done();
     }
     void StartLevel(int n) {
@@ -227,7 +239,7 @@ TEST_F(MechanicalCampaign, Level8TheSpinningDiscTurnsTheWinch) {
     ASSERT_NE(Find("Spinning_block"), nullptr);
     const int coins0 = Coins();
     PressPlay();
-    Drive({{0, 10}, {0, 30}}, 40);
+    Drive({{0, 10}, {0, 40}}, 40);
     ExpectWon(8, coins0);
 }
 
@@ -239,8 +251,8 @@ TEST_F(MechanicalCampaign, Level8ThePushOfAPlainBlockDoesNotTurnTheWinch) {
     ASSERT_NE(riser, nullptr);
     ASSERT_NE(On("Small_wooden_block", CentreOf(riser) + Vec3(0, 0, 0.49f), {0, 0, 1}), nullptr);
     PressPlay();
-    Drive({{0, 10}, {0, 30}}, 25);
-    EXPECT_GT(CorePos().z, 24.0f) << "it reached the wheel";
+    Drive({{0, 10}, {0, 40}}, 25);
+    EXPECT_GT(Along(), 33.0f) << "it reached the wheel";
     EXPECT_EQ(mission()->GetBeamCountCur(), 0);
     EXPECT_FALSE(ResultsShown());
 }
@@ -261,9 +273,7 @@ TEST_F(MechanicalCampaign, Level9TheCraneCarPullsTheSwordAndBringsItToTheBay) {
 
     // Up to the stone with the grab button held: it grips the blade as it comes within reach.
     Hold(TypeControl::btnUse_3, true);
-    Input::InjectKey(KeyCode::UpArrow, true);
-    const bool gripped = Until([&] { return grabber->fJoint.Get() != nullptr; }, 20);
-    Input::InjectKey(KeyCode::UpArrow, false);
+    const bool gripped = DriveUntil({{0, 10}, {0, 40}}, [&] { return grabber->fJoint.Get() != nullptr; }, 20, 3);
     Hold(TypeControl::btnUse_3, false);
     ASSERT_TRUE(gripped) << "the car stands at " << CorePos().x << ", " << CorePos().y << ", " << CorePos().z;
     // The piston lifts it clear of the stone and the car backs off; once out, it stays the pulled sword.
@@ -278,7 +288,7 @@ TEST_F(MechanicalCampaign, Level9TheCraneCarPullsTheSwordAndBringsItToTheBay) {
     EXPECT_EQ(sword->fragments->name, "sword");
     ASSERT_NE(grabber->fJoint.Get(), nullptr) << "still held";
     // Round the stone to the bay.
-    Drive({{-3, 14}, {-6, 22}, {-6, 30}, {-6, 40}}, 30);
+    Drive({{-3, 26}, {-6, 34}, {-6, 42}, {-6, 52}}, 30);
     ReleaseKeys();
     ExpectWon(9, coins0);
 }
@@ -293,11 +303,11 @@ TEST_F(MechanicalCampaign, Level12TheStiltCarPassesTheArchAndStraddlesTheRubble)
     const int coins0 = Coins();
     PressPlay();
     const float low = CorePos().y;
-    ASSERT_TRUE(DriveUntil({{0, 10}, {0, 60}}, [&] { return CorePos().z > 25.5f; }, 20)) << "under the arch";
+    ASSERT_TRUE(DriveUntil({{0, 10}, {0, 70}}, [&] { return Along() > 35.5f; }, 20)) << "under the arch";
     Hold(TypeControl::btnUse_1, true);
-    ASSERT_TRUE(DriveUntil({{0, 30}, {0, 60}}, [&] { return CorePos().z > 32; }, 10)) << "onto the rubble";
+    ASSERT_TRUE(DriveUntil({{0, 40}, {0, 70}}, [&] { return Along() > 42; }, 10)) << "onto the rubble";
     EXPECT_GT(CorePos().y, low + 0.8f) << "on its legs";
-    Drive({{0, 30}, {0, 60}}, 20);
+    Drive({{0, 40}, {0, 70}}, 20);
     Hold(TypeControl::btnUse_1, false);
     ExpectWon(12, coins0);
 }
@@ -308,18 +318,18 @@ TEST_F(MechanicalCampaign, Level12NeedsTheLegsInUnderTheArchAndOutOverTheRubble)
     struct Row {
         const char* what;
         bool legsDown;
-        float stopsBefore;  // z of the cabin
+        float stopsBefore;  // the cabin's distance along the level
     };
-    for (const Row& r : {Row{"legs never down", false, 29.5f}, Row{"legs down from the start", true, 23.5f}}) {
+    for (const Row& r : {Row{"legs never down", false, 39.5f}, Row{"legs down from the start", true, 33.5f}}) {
         SCOPED_TRACE(r.what);
         StartLevel(12);
         LoadMachine("Stilt_car");
         PressPlay();
         Hold(TypeControl::btnUse_1, r.legsDown);
-        Drive({{0, 10}, {0, 60}}, 20);
+        Drive({{0, 10}, {0, 70}}, 20);
         Hold(TypeControl::btnUse_1, false);
         EXPECT_FALSE(ResultsShown());
-        EXPECT_LT(CorePos().z, r.stopsBefore);
+        EXPECT_LT(Along(), r.stopsBefore);
         TearDown();
     }
 }
