@@ -215,7 +215,8 @@ public:
         for (ConnectionPoints* b : {back, front})
             for (const Vec3 side : {Vec3(-1, 0, 0), Vec3(1, 0, 0)}) {
                 ConnectionPoints* inner = On("Small_wooden_block", CentreOf(b) + side * 0.49f, side);
-                ConnectionPoints* outer = inner ? On("Small_wooden_block", CentreOf(inner) + side * 0.49f, side) : nullptr;
+                ConnectionPoints* outer =
+                    inner ? On("Small_wooden_block", CentreOf(inner) + side * 0.49f, side) : nullptr;
                 ConnectionPoints* leg = outer ? On("Piston", CentreOf(outer) - up * 0.49f, -up) : nullptr;
                 ConnectionPoints* w = leg ? On("Motor_wheel_half", CentreOf(leg) + side * 0.49f, side) : nullptr;
                 auto* wc = w ? w->GetComponent<WheelControl>() : nullptr;
