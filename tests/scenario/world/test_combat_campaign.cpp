@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/Text.h"
@@ -199,4 +200,27 @@ TEST_F(CombatCampaign, Level15TheFlameCartBurnsBothForts) {
     const double give = engine::Time::time + 20;
     while (!ResultsShown() && engine::Time::time < give) app->Frame();
     ExpectCompleted(15);
+}
+
+// The brazier beside the far fort is the way in for a machine without a flamethrower: lit by a touch, it sets the
+// fort's wall beside it alight a second later.
+TEST_F(CombatCampaign, Level15TheBrazierLightsTheFortBesideIt) {
+    StartMap("campaign", 15);
+    Frames(2);
+    GameObject* brazier = LevelObject("Brazier");
+    ASSERT_NE(brazier, nullptr);
+    GameObject* nearest = nullptr;
+    for (int i = 0; GameObject* w = LevelObject("Wooden_wall", i); ++i)
+        if (!nearest || Flat(w->transform()->position(), brazier->transform()->position()) <
+                            Flat(nearest->transform()->position(), brazier->transform()->position()))
+            nearest = w;
+    PressPlay();
+    // A crate dropped onto it: any touch lights it.
+    GameObject* crate = GameObject::Create("Crate");
+    crate->transform()->SetPosition(brazier->transform()->position() + Vec3(0, 2.5f, 0));
+    crate->AddComponent<engine::BoxCollider>()->size = Vec3(0.8f);
+    crate->AddComponent<engine::Rigidbody>();
+    Seconds(2.5f);
+    EXPECT_TRUE(brazier->GetComponent<Burning>()->fire) << "the touch lit it";
+    EXPECT_TRUE(nearest->GetComponent<Burning>()->fire) << "the wall beside it caught";
 }
