@@ -52,6 +52,12 @@ std::vector<std::string> AllKeys() {
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
+    // The captions of the levels that have their own (the others show the caption of their objective's kind).
+    const auto& content = LocalizationText::GetContent();
+    for (std::string level : engine::Resources::List("Levels")) {
+        level = level.substr(0, level.find('.'));
+        if (content.count(Localization::LevelTaskKey(level))) keys.push_back(Localization::LevelTaskKey(level));
+    }
     return keys;
 }
 
