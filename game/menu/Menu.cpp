@@ -356,6 +356,13 @@ std::string Menu::GetScreen(const std::string& _nameScreen) {
     return engine::DataFolder::Combine("SavedScreenLvl/" + _nameScreen);
 }
 
+std::string Menu::LevelPicture(int i) {
+    const std::string own = GetScreen(std::to_string(i));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(own, ec)) return own;
+    return engine::Resources::FindFile(std::string(kShippedLevelPictures) + "/Level_" + std::to_string(i), {".png"});
+}
+
 std::string Menu::FormatTime(float seconds) {
     const long long ms = std::llround(std::fabs(static_cast<double>(seconds)) * 1000.0);
     const long long mm = (ms / 60000) % 60, ss = (ms / 1000) % 60;
@@ -595,9 +602,8 @@ void Menu::LoadMissionCell() {
             if (status) status->SetText(Entry(&Localization::text_mission, 2) + ": " + FormatTime(t));
             if (firstBuild) {
                 if (icon) icon->gameObject()->SetActive(false);
-                const std::string file = GetScreen(std::to_string(i));
-                std::error_code ec;
-                if (picture && std::filesystem::is_regular_file(file, ec)) {
+                const std::string file = LevelPicture(static_cast<int>(i));
+                if (picture && !file.empty()) {
                     std::string why;
                     if (auto shot = engine::Sprite::FromPngFile(file, &why)) {
                         shot->pixelsPerUnit = 1000;

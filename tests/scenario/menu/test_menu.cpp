@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -381,6 +383,34 @@ TEST_F(Menus, ALevelWithABestTimeShowsItsPictureFromTheFirstBuild) {
     const auto shown = picture()->sprite();
     menu()->ChangeLang();
     EXPECT_EQ(picture()->sprite(), shown);
+}
+
+// On a fresh data folder no level has its own picture yet: a completed level's cell shows the one shipped with
+// the game, as the level tool rendered it, until the player's own is taken.
+TEST_F(Menus, ACompletedLevelWithoutItsOwnPictureShowsTheShippedOne) {
+    Start("", [] { SetTime(0, 50); });
+    ASSERT_FALSE(std::filesystem::exists(Menu::GetScreen("0"))) << "the data folder is fresh";
+    const std::filesystem::path shipped =
+        std::filesystem::path(resources) / Menu::kShippedLevelPictures / "Level_0.png";
+    ASSERT_TRUE(std::filesystem::is_regular_file(shipped)) << "rigsmith_level_previews has made " << shipped;
+    std::ifstream in(shipped, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto expected = Png::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(expected);
+    Image* picture = menu()->levelCells().at(0)->transform()->GetChild(0)->gameObject()->GetComponent<Image>();
+    ASSERT_NE(picture->sprite(), nullptr);
+    EXPECT_EQ(picture->sprite()->width, 450);
+    EXPECT_EQ(picture->sprite()->height, 300);
+    EXPECT_EQ(picture->sprite()->width, expected->width);
+    EXPECT_EQ(picture->rectTransform()->sizeDelta(), Vec2(740, 490));
+    // Not a flat picture: the level is in it.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < expected->rgba.size(); i += 4 * 97)
+        colours.insert(expected->rgba[i] << 16 | expected->rgba[i + 1] << 8 | expected->rgba[i + 2]);
+    EXPECT_GT(colours.size(), 50u);
+    // The open level after it keeps the not-conquered picture.
+    EXPECT_EQ(menu()->levelCells().at(1)->transform()->GetChild(0)->gameObject()->GetComponent<Image>()->sprite(),
+              menu()->spriteNotConquered);
 }
 
 TEST_F(Menus, EveryLabelIsFilledInEveryLanguage) {
