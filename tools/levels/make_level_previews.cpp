@@ -43,8 +43,9 @@ int main(int argc, char** argv) {
     std::string resources, out;
     int only = -1;
     const char* usage = "usage: rigsmith_level_previews [--resources DIR] [--out DIR] [--level N]\n"
-                        "Renders the menu picture of every campaign level (or of level N only), 450 x 300, into\n"
-                        "Sprites/LevelPreviews/Level_<n>.png of the resource folder (default: the source tree's) or DIR.\n";
+                        "Renders the menu picture of every campaign level (or of level N only), 450 x 300,\n"
+                        "into Sprites/LevelPreviews/Level_<n>.png of the resource folder (default: the source\n"
+                        "tree's) or DIR.\n";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {

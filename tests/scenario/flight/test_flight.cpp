@@ -279,8 +279,8 @@ TEST_F(FreeBlocks, PropellerWhirrsAsFastAsItTurns) {
     Frames(2);
     ASSERT_TRUE(prop->WhirrSource() && prop->WhirrSource()->isPlaying());
     const float spin = engine::Magnitude(body->angularVelocity());
-    EXPECT_NEAR(prop->WhirrSource()->volume, FlyingControl::kWhirrVolume * spin / FlyingControl::kRotorMaxAngularVelocity,
-                0.02f);
+    const float share = spin / FlyingControl::kRotorMaxAngularVelocity;
+    EXPECT_NEAR(prop->WhirrSource()->volume, FlyingControl::kWhirrVolume * share, 0.02f);
     body->SetAngularVelocity(Vec3(0));
     Frames(2);
     EXPECT_FALSE(prop->WhirrSource()->isPlaying());

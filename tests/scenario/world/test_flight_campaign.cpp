@@ -219,10 +219,11 @@ TEST_F(FlightCampaign, Level18TheCrossbowCarShootsDownTheBirds) {
         ASSERT_NE(go, nullptr);
         auto* bird = go->GetComponent<AI_bird>();
         ASSERT_NE(bird, nullptr);
-        // Close enough that the bow's 45 degrees meet the bird's height.
-        const float rise = bird->posY - Crossbow()->pointSpawnBullet->position().y;
-        // The bow sits to the right of the cabin: the car keeps that much to the left of the bird.
-        const float bowOff = glm::dot(Crossbow()->pointSpawnBullet->position() - CorePos(), core()->transform()->right());
+        // Close enough that the bow's 45 degrees meet the bird's height; the bow sits to the right of the cabin, so
+        // the car keeps that much to the left of the bird.
+        const Vec3 bow = Crossbow()->pointSpawnBullet->position();
+        const float bowOff = glm::dot(bow - CorePos(), core()->transform()->right());
+        const float rise = bird->posY - bow.y;
         DriveTo(Along(go->transform()->position()) - rise, Across(go->transform()->position()) - bowOff, 30);
         ASSERT_TRUE(ShootDown(bird, 3)) << "the car stands " << Along(go->transform()->position()) - Along(CorePos())
                                         << " m short of it, " << Across(CorePos()) << " m off the middle";
@@ -270,8 +271,9 @@ TEST_F(FlightCampaign, Level17OpensTheFlightHints) {
     }
 }
 
-// Rebuilds the crossbow car: the campaign's small-wheeled car with a block on the cabin and a crossbow on its right, turned
-// up 45 degrees about its mounting face with the editor's rotate button, taken as the save button takes it.
+// Rebuilds the crossbow car: the campaign's small-wheeled car with a block on the cabin and a crossbow on that
+// block's right, turned up 45 degrees about its mounting face with the editor's rotate button, taken as the save
+// button takes it. Turned about any other axis it would leave its mounting point and be joined to nothing.
 TEST_F(FlightCampaign, DISABLED_WriteTheCrossbowCar) {
     StartMap("campaign", 1);
     ASSERT_TRUE(BuildCar("Motor_wheel_half"));
