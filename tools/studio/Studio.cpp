@@ -77,7 +77,10 @@ Studio::Studio(const std::string& tool, AppOptions options, int width, int heigh
     : tool_(tool), options_(std::move(options)), width_(width), height_(height), sun_(sunDirection), ownRig_(ownRig) {}
 
 Studio::~Studio() {
-    if (app_) app_->Shutdown();
+    if (!app_) return;
+    app_->Shutdown();
+    std::error_code ec;
+    std::filesystem::remove_all(options_.dataDir, ec);
 }
 
 bool Studio::Init() {
@@ -90,8 +93,11 @@ bool Studio::Init() {
         registered = true;
     }
     if (options_.resourcesDir.empty()) options_.resourcesDir = DefaultResources();
-    // A data folder of the tool's own, so a run never reads or changes the player's.
+    // A fresh data folder of the tool's own, so a run never reads or changes the player's and never depends on
+    // what an earlier run left behind.
     options_.dataDir = (std::filesystem::temp_directory_path() / tool_).string();
+    std::error_code ec;
+    std::filesystem::remove_all(options_.dataDir, ec);
     options_.windowWidth = 2 * width_;
     options_.windowHeight = 2 * height_;
     app_ = std::make_unique<App>(options_);
