@@ -98,6 +98,8 @@ bool Studio::Init() {
     options_.dataDir = (std::filesystem::temp_directory_path() / tool_).string();
     std::error_code ec;
     std::filesystem::remove_all(options_.dataDir, ec);
+    // A fixed frame step: what the scene does before the picture is the same on every run, so is the picture.
+    options_.frameDtGiven = true;
     options_.windowWidth = 2 * width_;
     options_.windowHeight = 2 * height_;
     app_ = std::make_unique<App>(options_);
@@ -142,7 +144,9 @@ PixelImage Studio::Shoot() {
 PixelImage Studio::ShootWith(Camera& camera) {
     const std::shared_ptr<RenderTexture> kept = camera.targetTexture;
     const bool wasEnabled = camera.enabled();
-    auto target = std::make_shared<RenderTexture>(2 * width_, 2 * height_, 16);
+    // A whole level spans hundreds of metres: 16 bits of depth cannot tell a ground tile from the slab a
+    // centimetre above it, and the two would flicker through each other.
+    auto target = std::make_shared<RenderTexture>(2 * width_, 2 * height_, 24);
     camera.targetTexture = target;
     camera.SetEnabled(true);
     app_->Frame();
