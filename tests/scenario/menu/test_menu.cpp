@@ -413,6 +413,55 @@ TEST_F(Menus, ACompletedLevelWithoutItsOwnPictureShowsTheShippedOne) {
               menu()->spriteNotConquered);
 }
 
+// Every ready-made machine and every level ships its picture, and the picture shows something: a machine on a
+// clear ground, a level in many colours. The pictures are drawn by build/bin/rigsmith_shop_previews and
+// build/bin/rigsmith_level_previews; rerun them after adding a machine or a level.
+TEST(ShippedPictures, EveryShopMachineAndEveryLevelHasOne) {
+    namespace fs = std::filesystem;
+    const fs::path res = RIGSMITH_RESOURCES_DIR;
+    auto decode = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Png::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    struct Row {
+        fs::path folder;    // the files that need a picture
+        std::string prefix;  // of their names
+        fs::path pictures;
+        bool clearGround;
+    };
+    int checked = 0;
+    for (const Row& r : {Row{res / "ShopMechanism/saveJson", "M_", res / "ShopMechanism/saveIcon", true},
+                         Row{res / "Levels", "Level_", res / Menu::kShippedLevelPictures, false}}) {
+        for (const auto& e : fs::directory_iterator(r.folder)) {
+            const std::string stem = e.path().stem().string();
+            if (e.path().extension() != ".json" || stem.rfind(r.prefix, 0) != 0) continue;
+            SCOPED_TRACE(stem);
+            const auto png = decode(r.pictures / (stem + ".png"));
+            ASSERT_TRUE(png) << "no picture " << (r.pictures / (stem + ".png")) << ": run the picture tool";
+            std::set<uint32_t> colours;
+            int clear = 0;
+            for (size_t i = 0; i < png->rgba.size(); i += 4) {
+                const uint8_t* p = &png->rgba[i];
+                if (p[3] == 0) ++clear;
+                else colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            }
+            const int pixels = png->width * png->height;
+            if (r.clearGround) {
+                EXPECT_GT(clear, pixels / 4) << "the machine stands on a clear ground";
+                EXPECT_LT(clear, pixels * 9 / 10) << "and fills a good part of the picture";
+            } else {
+                EXPECT_EQ(png->width, 450);
+                EXPECT_EQ(png->height, 300);
+                EXPECT_EQ(clear, 0);
+            }
+            EXPECT_GT(colours.size(), 100u);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 7 + 12);
+}
+
 TEST_F(Menus, EveryLabelIsFilledInEveryLanguage) {
     Start();
     for (int lang = 0; lang < 5; ++lang) {
