@@ -137,8 +137,8 @@ public:
     int GetChangeShop() const { return changeShop; }
     bool GetRewardPending() const { return rewardPending_; }
     static std::string GetScreen(const std::string& _nameScreen);
-    // The picture level i's cell shows: the player's own, else the shipped one; empty when there is neither.
-    static std::string LevelPicture(int i);
+    // The pictures level i's cell may show, best first: the player's own, then the shipped one (those that exist).
+    static std::vector<std::string> LevelPictures(int i);
     // Width of a snapping row: its padding, its active cells and the spacing between them, so that snap
     // position i (i / (n - 1)) centres cell i in the view.
     static void RecalculateRectTransform(engine::RectTransform* rect);

@@ -386,9 +386,15 @@ TEST_F(Menus, ALevelWithABestTimeShowsItsPictureFromTheFirstBuild) {
 }
 
 // On a fresh data folder no level has its own picture yet: a completed level's cell shows the one shipped with
-// the game, as the level tool rendered it, until the player's own is taken.
-TEST_F(Menus, ACompletedLevelWithoutItsOwnPictureShowsTheShippedOne) {
-    Start("", [] { SetTime(0, 50); });
+// the game, as the level tool rendered it, until the player's own is taken; an unreadable own one gives way too.
+TEST_F(Menus, ACompletedLevelWithoutAReadablePictureOfItsOwnShowsTheShippedOne) {
+    // Level 1's own picture was torn on the disk: it gives way to the shipped one as well.
+    Start("", [] {
+        SetTime(0, 50);
+        SetTime(1, 40);
+        std::filesystem::create_directories(Menu::GetScreen(""));
+        std::ofstream(Menu::GetScreen("1"), std::ios::binary) << "\x89PNG\r\n";
+    });
     ASSERT_FALSE(std::filesystem::exists(Menu::GetScreen("0"))) << "the data folder is fresh";
     const std::filesystem::path shipped =
         std::filesystem::path(resources) / Menu::kShippedLevelPictures / "Level_0.png";
@@ -408,8 +414,11 @@ TEST_F(Menus, ACompletedLevelWithoutItsOwnPictureShowsTheShippedOne) {
     for (size_t i = 0; i < expected->rgba.size(); i += 4 * 97)
         colours.insert(expected->rgba[i] << 16 | expected->rgba[i + 1] << 8 | expected->rgba[i + 2]);
     EXPECT_GT(colours.size(), 50u);
-    // The open level after it keeps the not-conquered picture.
-    EXPECT_EQ(menu()->levelCells().at(1)->transform()->GetChild(0)->gameObject()->GetComponent<Image>()->sprite(),
+    const auto torn = menu()->levelCells().at(1)->transform()->GetChild(0)->gameObject()->GetComponent<Image>();
+    ASSERT_NE(torn->sprite(), nullptr);
+    EXPECT_EQ(torn->sprite()->width, 450) << "the shipped picture of level 1";
+    // The open level after them keeps the not-conquered picture.
+    EXPECT_EQ(menu()->levelCells().at(2)->transform()->GetChild(0)->gameObject()->GetComponent<Image>()->sprite(),
               menu()->spriteNotConquered);
 }
 
