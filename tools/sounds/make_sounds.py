@@ -340,7 +340,6 @@ def propeller():
 
 # ---- music loops ----
 
-
 def pad_chord(buf, freqs, start, seconds, amp):
     for k, f in enumerate(freqs):
         # Slightly detuned pairs make the pad breathe; long attack and release overlap the next chord.

@@ -4,8 +4,9 @@
 //
 //   tools::Studio studio("rigsmith_icons", options, 100, 100, sunDirection);
 //   if (!studio.Init()) return 1;
-//   ... instantiate what to photograph ...
-//   studio.Frame(FitView(bounds, view));  studio.Write(file);
+//   ... instantiate what to photograph, run a frame ...
+//   studio.Frame(tools::DrawnBounds(object), viewDirection);
+//   studio.Write(studio.Shoot(), file);
 #include <cstdint>
 #include <memory>
 #include <string>
