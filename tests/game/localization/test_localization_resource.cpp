@@ -109,7 +109,7 @@ TEST_F(ShippedTexts, BothScenesFillEveryLabelInEveryLanguage) {
                 for (size_t i = 0; i < texts.size(); ++i, ++labels)
                     EXPECT_FALSE(texts[i].empty() || IsFallback(texts[i])) << a.name << "[" << i << "]";
             }
-            EXPECT_EQ(labels, menu ? 22u : 93u);
+            EXPECT_EQ(labels, menu ? 22u : 94u);
             if (!menu) {
                 EXPECT_FALSE(IsFallback(l->text_set_block_info));
             }

@@ -43,7 +43,8 @@ void MenuScene::SetUpTestSuite() {
 
 void MenuScene::TearDownTestSuite() {
     std::error_code ec;
-    fs::remove_all(resources, ec);
+    if (!resources.empty()) fs::remove_all(resources, ec);
+    resources.clear();
 }
 
 void MenuScene::Start(const std::string& data, std::function<void()> beforeFirstFrame, const std::string& scene,
