@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -17,9 +18,23 @@
 namespace engine {
 
 int UiRenderer::batchesLastFrame = 0;
+bool UiRenderer::joinBatches = true;
+
+namespace {
+
+bool Overlap(const Rect& a, const Rect& b) {
+    // Touching counts: a pixel on the shared edge may be covered by both.
+    return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax();
+}
+
+}  // namespace
 
 std::vector<UiBatch> UiRenderer::BuildBatches() {
     std::vector<UiBatch> batches;
+    // The screen area each batch's parts cover, part by part. A part joins the latest batch of its texture and
+    // clip when no batch after that one covers any of its area: drawn earlier, it ends up under nothing it
+    // was not under before, so the picture stays the same and sprites or text of one texture share one call.
+    std::vector<std::vector<Rect>> areas;
     Canvas::ForceUpdateCanvases();
     for (Canvas* canvas : Canvas::RootCanvases()) {
         for (Graphic* g : canvas->GraphicsInDrawOrder()) {
@@ -33,16 +48,43 @@ std::vector<UiBatch> UiRenderer::BuildBatches() {
             const Transform* t = g->transform();
             for (UiMesh::Part& part : mesh.parts) {
                 if (part.indices.empty()) continue;
-                if (batches.empty() || !(batches.back().texture == part.texture) || batches.back().clipped != clipped ||
-                    (clipped && !(batches.back().clip == clip)))
-                    batches.push_back({part.texture, clipped, clip, {}, {}});
-                UiBatch& b = batches.back();
-                uint32_t base = uint32_t(b.vertices.size());
+                std::vector<UiVertex> placed;
+                placed.reserve(part.vertices.size());
+                Vec2 lo(std::numeric_limits<float>::max()), hi(std::numeric_limits<float>::lowest());
                 for (UiVertex v : part.vertices) {
                     Vec3 w = t->TransformPoint({v.position.x, v.position.y, 0});
                     v.position = {w.x, w.y};
-                    b.vertices.push_back(v);
+                    lo = glm::min(lo, v.position);
+                    hi = glm::max(hi, v.position);
+                    placed.push_back(v);
                 }
+                Rect area{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+                if (clipped) {
+                    const float x0 = std::max(area.xMin(), clip.xMin()), y0 = std::max(area.yMin(), clip.yMin());
+                    const float x1 = std::min(area.xMax(), clip.xMax()), y1 = std::min(area.yMax(), clip.yMax());
+                    area = {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+                }
+                auto fits = [&](const UiBatch& b) {
+                    return b.texture == part.texture && b.clipped == clipped && (!clipped || b.clip == clip);
+                };
+                size_t into = batches.size();
+                for (size_t i = batches.size(); i-- > 0;) {
+                    if (fits(batches[i])) {
+                        into = i;
+                        break;
+                    }
+                    if (!joinBatches ||
+                        std::any_of(areas[i].begin(), areas[i].end(), [&](const Rect& r) { return Overlap(r, area); }))
+                        break;
+                }
+                if (into == batches.size()) {
+                    batches.push_back({part.texture, clipped, clip, {}, {}});
+                    areas.emplace_back();
+                }
+                UiBatch& b = batches[into];
+                areas[into].push_back(area);
+                const uint32_t base = uint32_t(b.vertices.size());
+                b.vertices.insert(b.vertices.end(), placed.begin(), placed.end());
                 for (uint32_t i : part.indices) b.indices.push_back(base + i);
             }
         }

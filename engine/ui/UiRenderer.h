@@ -1,6 +1,7 @@
 #pragma once
 // Draws the screen canvases into the window after the 3D scene, through the renderer's overlay hook: one
-// small shader (GLSL 3.30 core or ES 3.00), triangles batched while texture and clipping stay the same.
+// small shader (GLSL 3.30 core or ES 3.00), the triangles of one texture and clip batched together wherever
+// nothing drawn between them covers them.
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
     static void Install();
     static void Uninstall();
     static int batchesLastFrame;
+    // False batches only neighbours in draw order: the same picture in more calls, for comparing.
+    static bool joinBatches;
 };
 
 }  // namespace engine

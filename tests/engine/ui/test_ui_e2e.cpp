@@ -167,5 +167,57 @@ TEST_P(UiE2E, PanelLabelsInThreeScriptsAreDrawnGlyphByGlyph) {
     EXPECT_GT(UiRenderer::batchesLastFrame, 0);
 }
 
+// A row of buttons (a panel and a label each) and a note drawn over one label: the panels share a call, so do
+// the labels, the note stays over the label it covers, and the picture is the one drawn in plain draw order.
+TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
+    uitest::MakeBlackCamera();
+    GameObject* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>()->uiScaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    auto place = [&](GameObject* go, Vec2 pos, Vec2 size) {
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetPivot({0, 0});
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(pos);
+    };
+    for (int i = 0; i < 4; ++i) {
+        GameObject* button = GameObject::Create("Button", canvasObj->transform());
+        place(button, {10.0f + 115.0f * float(i), 150}, {105, 50});
+        button->AddComponent<engine::Image>()->color = {0.2f, 0.3f, 0.6f, 1};
+        GameObject* label = GameObject::Create("Label", button->transform());
+        place(label, {8, 5}, {90, 40});
+        auto* t = label->AddComponent<Text>();
+        t->text = "Go " + std::to_string(i + 1);
+        t->fontSize = 24;
+        t->color = Color::White();
+    }
+    GameObject* note = GameObject::Create("Note", canvasObj->transform());
+    place(note, {240, 140}, {60, 60});  // over the third button's label
+    note->AddComponent<engine::Image>()->color = {0.9f, 0.1f, 0.1f, 1};
+
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const uitest::ScreenPixels joined = uitest::ReadScreen();
+    const int joinedBatches = UiRenderer::batchesLastFrame;
+    UiRenderer::joinBatches = false;
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const uitest::ScreenPixels plain = uitest::ReadScreen();
+    const int plainBatches = UiRenderer::batchesLastFrame;
+    UiRenderer::joinBatches = true;
+
+    EXPECT_EQ(plainBatches, 9);
+    EXPECT_EQ(joinedBatches, 3);  // the panels, the labels, the note
+    ASSERT_EQ(joined.rgba.size(), plain.rgba.size());
+    EXPECT_TRUE(joined.rgba == plain.rgba);
+    // The note covers the label under it; the labels left ink on their panels.
+    const uint8_t* n = joined.FromBottom(270, 170);
+    EXPECT_GT(n[0], 200);
+    EXPECT_LT(n[2], 60);
+    int ink = 0;
+    for (int y = 155; y < 195; ++y)
+        for (int x = 18; x < 108; ++x) ink += Brightness(joined, x, y) > 200 ? 1 : 0;
+    EXPECT_GT(ink, 30);
+}
+
 INSTANTIATE_TEST_SUITE_P(GL, UiE2E, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "ES3" : "Core33"; });
