@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Font.h"
+#include "engine/resources/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -167,8 +168,10 @@ TEST_P(UiE2E, PanelLabelsInThreeScriptsAreDrawnGlyphByGlyph) {
     EXPECT_GT(UiRenderer::batchesLastFrame, 0);
 }
 
-// A row of buttons (a panel and a label each) and a note drawn over one label: the panels share a call, so do
-// the labels, the note stays over the label it covers, and the picture is the one drawn in plain draw order.
+// A row of buttons (a panel and a label each), three icons of one size with pictures of their own, and a note
+// drawn over one label: the panels share a call, so do the labels and the icons (layers of one array texture),
+// the note stays over the label it covers, and the picture is the one drawn in plain draw order, each icon a
+// texture of its own.
 TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
     uitest::MakeBlackCamera();
     GameObject* canvasObj = GameObject::Create("Canvas");
@@ -192,6 +195,21 @@ TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
         t->fontSize = 24;
         t->color = Color::White();
     }
+    // Gradients drawn larger than their pixels: filtering between texels shows any difference of sampling.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> px(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint8_t* p = &px[size_t(y * 16 + x) * 4];
+                p[0] = uint8_t(x * 16 + i * 40);
+                p[1] = uint8_t(y * 16);
+                p[2] = uint8_t(i == 1 ? 255 - x * 16 : 90);
+                p[3] = uint8_t(x == 0 || y == 15 ? 0 : 255);
+            }
+        GameObject* icon = GameObject::Create("Icon", canvasObj->transform());
+        place(icon, {20.0f + 70.0f * float(i), 30}, {53, 47});
+        icon->AddComponent<engine::Image>()->SetSprite(Sprite::Create(16, 16, std::move(px)));
+    }
     GameObject* note = GameObject::Create("Note", canvasObj->transform());
     place(note, {240, 140}, {60, 60});  // over the third button's label
     note->AddComponent<engine::Image>()->color = {0.9f, 0.1f, 0.1f, 1};
@@ -205,8 +223,8 @@ TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
     const int plainBatches = UiRenderer::batchesLastFrame;
     UiRenderer::joinBatches = true;
 
-    EXPECT_EQ(plainBatches, 9);
-    EXPECT_EQ(joinedBatches, 3);  // the panels, the labels, the note
+    EXPECT_EQ(plainBatches, 12);
+    EXPECT_EQ(joinedBatches, 4);  // the panels, the labels, the icons, the note
     ASSERT_EQ(joined.rgba.size(), plain.rgba.size());
     EXPECT_TRUE(joined.rgba == plain.rgba);
     // The note covers the label under it; the labels left ink on their panels.
@@ -217,6 +235,10 @@ TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
     for (int y = 155; y < 195; ++y)
         for (int x = 18; x < 108; ++x) ink += Brightness(joined, x, y) > 200 ? 1 : 0;
     EXPECT_GT(ink, 30);
+    // Each icon shows its own picture: the middle one is the blue one.
+    const uint8_t* first = joined.FromBottom(35, 53);
+    const uint8_t* middle = joined.FromBottom(105, 53);
+    EXPECT_GT(int(middle[2]) - int(first[2]), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(GL, UiE2E, ::testing::Values(false, true),
