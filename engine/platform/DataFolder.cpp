@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
@@ -55,13 +56,27 @@ bool DataFolder::SetPath(const std::string& dir) {
     return true;
 }
 
+namespace {
+// Temporary data folders go when the process ends; thousands of test runs otherwise fill the disk. Made on the
+// first call, so whatever opened files in the folders afterwards (the preference store) is gone first.
+struct TemporaryFolders {
+    std::vector<std::string> made;
+    ~TemporaryFolders() {
+        std::error_code ec;
+        for (const std::string& dir : made) fs::remove_all(dir, ec);
+    }
+};
+}  // namespace
+
 std::string DataFolder::UseTemporary() {
+    static TemporaryFolders temporaries;
     std::error_code ec;
     std::string tmpl = (fs::temp_directory_path(ec) / "rigsmith-data-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
         Log::Error("DataFolder", "cannot make a temporary data folder in " + fs::temp_directory_path(ec).string());
         return "";
     }
+    temporaries.made.push_back(tmpl);
     SetPath(tmpl);
     return Current();
 }

@@ -13,7 +13,8 @@ public:
     static bool SetPath(const std::string& dir);
     // The platform's per-user folder for this app ("" when the platform gives none).
     static std::string DefaultPath();
-    // A fresh empty folder under the system's temporary directory, made the data folder (tests, tools).
+    // A fresh empty folder under the system's temporary directory, made the data folder (tests, tools); removed
+    // with everything in it when the process exits.
     static std::string UseTemporary();
     // `relative` inside the data folder ("Machines/a.json" -> "<folder>/Machines/a.json").
     static std::string Combine(const std::string& relative);

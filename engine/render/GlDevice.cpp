@@ -76,9 +76,9 @@ layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;      // per instance (or one value for a whole sprite batch)
+layout(location = 8) in mat3 aNormalMat;  // per instance
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uShadowVP;
 uniform float uShadowBias;
 out vec3 vNormal;
@@ -86,8 +86,8 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vShadow;
 void main() {
-    vec4 world = uModel * vec4(aPos, 1.0);
-    vNormal = uNormalMat * aNormal;
+    vec4 world = aModel * vec4(aPos, 1.0);
+    vNormal = aNormalMat * aNormal;
     vUv = aUv;
     vColor = aColor;
     float len = length(vNormal);
@@ -141,9 +141,9 @@ void main() {
 
 const char* kDepthVS = R"(
 layout(location = 0) in vec3 aPos;
-uniform mat4 uModel;
+layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
-void main() { gl_Position = uViewProj * uModel * vec4(aPos, 1.0); }
+void main() { gl_Position = uViewProj * aModel * vec4(aPos, 1.0); }
 )";
 
 const char* kDepthFS = R"(
@@ -209,6 +209,12 @@ struct Vertex {
     float p[3], n[3], t[2], c[4];
 };
 
+// What each copy of an instanced draw reads: the model matrix and the one for its normals.
+struct Instance {
+    float model[16], normal[9];
+};
+constexpr GLuint kModelAttr = 4, kNormalAttr = 8;
+
 class GlDevice final : public Renderer::Device {
 public:
     explicit GlDevice(int shadowSize) : shadowSize_(std::max(256, shadowSize)) {}
@@ -224,6 +230,7 @@ public:
         glDeleteVertexArrays(1, &dynVao_);
         glDeleteBuffers(1, &dynVbo_);
         glDeleteBuffers(1, &dynEbo_);
+        glDeleteBuffers(1, &instVbo_);
         gAlive = false;
     }
 
@@ -242,11 +249,10 @@ public:
         sky_ = Program(kFullscreenVS, kSkyFS, "sky");
         finish_ = Program(kFullscreenVS, kFinishFS, "picture finishing");
         if (!surface_ || !depth_ || !sky_ || !finish_) return false;
-        const char* names[] = {"uModel", "uViewProj", "uNormalMat", "uShadowVP", "uShadowBias", "uColor", "uTex",
+        const char* names[] = {"uViewProj", "uShadowVP", "uShadowBias", "uColor", "uTex",
                                "uTexMode", "uLit", "uLightDir", "uLightColor", "uAmbient", "uShadows", "uShadowMap",
                                "uShadowStrength", "uShadowTexel"};
         for (int i = 0; i < kUniformCount; ++i) u_[i] = glGetUniformLocation(surface_, names[i]);
-        dModel_ = glGetUniformLocation(depth_, "uModel");
         dViewProj_ = glGetUniformLocation(depth_, "uViewProj");
         glUseProgram(surface_);
         glUniform1i(u_[kTex], 0);
@@ -255,6 +261,7 @@ public:
         glGenVertexArrays(1, &dynVao_);
         glGenBuffers(1, &dynVbo_);
         glGenBuffers(1, &dynEbo_);
+        glGenBuffers(1, &instVbo_);
         glBindVertexArray(dynVao_);
         glBindBuffer(GL_ARRAY_BUFFER, dynVbo_);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, dynEbo_);
@@ -340,6 +347,7 @@ public:
             fbo = t->fbo;
         }
         const bool shadows = pass.shadows && pass.lightOn && !pass.shadowCasters.empty();
+        UploadInstances(pass, shadows);
         if (shadows) DrawShadowMap(pass);
 
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -380,19 +388,25 @@ public:
         glFrontFace(GL_CW);  // left-handed: front faces wind clockwise on screen
         glDisable(GL_BLEND);
         const Material* lastMat = nullptr;
-        for (const DrawItem& item : pass.opaque) DrawSurface(item, shadows, lastMat);
+        ForEachInstancedDraw(pass.opaque, pass.instancing, false, [&](size_t first, size_t count) {
+            DrawSurface(pass.opaque, first, count, opaqueBase_, shadows, lastMat);
+        });
         glEnable(GL_BLEND);
         glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glDepthMask(GL_FALSE);
         lastMat = nullptr;
-        for (const DrawItem& item : pass.transparent) DrawSurface(item, shadows, lastMat);
+        ForEachInstancedDraw(pass.transparent, pass.instancing, false, [&](size_t first, size_t count) {
+            DrawSurface(pass.transparent, first, count, transparentBase_, shadows, lastMat);
+        });
 
         glDisable(GL_CULL_FACE);
         glUniform1i(u_[kLit], 0);
         glUniform1i(u_[kShadows], 0);
         glUniform4f(u_[kColor], 1, 1, 1, 1);
-        glm::mat3 identity(1.0f);
-        glUniformMatrix3fv(u_[kNormalMat], 1, GL_FALSE, &identity[0][0]);
+        glBindVertexArray(dynVao_);
+        // The sprite batches have no instance arrays: their model matrix is the attributes' current value.
+        const glm::mat3 identity(1.0f);
+        for (int i = 0; i < 3; ++i) glVertexAttrib3fv(kNormalAttr + static_cast<GLuint>(i), &identity[i][0]);
         for (const SpriteBatch& b : pass.sprites) DrawSprites(b);
 
         glDepthMask(GL_TRUE);
@@ -448,7 +462,7 @@ public:
 
 private:
     enum {
-        kModel, kViewProj, kNormalMat, kShadowVP, kShadowBias, kColor, kTex, kTexMode, kLit, kLightDir, kLightColor,
+        kViewProj, kShadowVP, kShadowBias, kColor, kTex, kTexMode, kLit, kLightDir, kLightColor,
         kAmbient, kShadows, kShadowMap, kShadowStrength, kShadowTexel, kUniformCount
     };
 
@@ -622,17 +636,69 @@ private:
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(depth_);
         glUniformMatrix4fv(dViewProj_, 1, GL_FALSE, &pass.shadowViewProjection[0][0]);
-        for (const DrawItem& item : pass.shadowCasters) {
+        ForEachInstancedDraw(pass.shadowCasters, pass.instancing, true, [&](size_t first, size_t n) {
+            const DrawItem& item = pass.shadowCasters[first];
             GpuMesh* g = MeshOf(*item.mesh);
             auto [offset, count] = g->ranges[static_cast<size_t>(item.subMesh)];
-            glUniformMatrix4fv(dModel_, 1, GL_FALSE, &item.model[0][0]);
-            glBindVertexArray(g->vao);
-            glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
-        }
+            BindInstances(*g, first, false);
+            glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset),
+                                    static_cast<GLsizei>(n));
+        });
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
-    void DrawSurface(const DrawItem& item, bool shadows, const Material*& lastMat) {
+    // The instances of a pass in one buffer, shadow casters first, then the opaque and the transparent draws.
+    void UploadInstances(const CameraPass& pass, bool shadows) {
+        instances_.clear();
+        auto add = [&](const std::vector<DrawItem>& items, bool normals) {
+            for (const DrawItem& item : items) {
+                Instance in{};
+                std::memcpy(in.model, &item.model[0][0], sizeof in.model);
+                if (normals) {
+                    const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(item.model)));
+                    std::memcpy(in.normal, &n[0][0], sizeof in.normal);
+                }
+                instances_.push_back(in);
+            }
+        };
+        if (shadows) add(pass.shadowCasters, false);
+        opaqueBase_ = instances_.size();
+        add(pass.opaque, true);
+        transparentBase_ = instances_.size();
+        add(pass.transparent, true);
+        if (instances_.empty()) return;
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo_);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
+                     GL_STREAM_DRAW);
+    }
+
+    // Points the mesh's instance attributes at the instances from `first` on.
+    void BindInstances(const GpuMesh& g, size_t first, bool normals) {
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instVbo_);
+        const GLsizei stride = sizeof(Instance);
+        const size_t base = first * sizeof(Instance);
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(kModelAttr + i);
+            glVertexAttribPointer(kModelAttr + i, 4, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(Instance, model) + i * 4 * sizeof(float)));
+            glVertexAttribDivisor(kModelAttr + i, 1);
+        }
+        for (GLuint i = 0; i < 3; ++i) {
+            if (!normals) {
+                glDisableVertexAttribArray(kNormalAttr + i);
+                continue;
+            }
+            glEnableVertexAttribArray(kNormalAttr + i);
+            glVertexAttribPointer(kNormalAttr + i, 3, GL_FLOAT, GL_FALSE, stride,
+                                  reinterpret_cast<void*>(base + offsetof(Instance, normal) + i * 3 * sizeof(float)));
+            glVertexAttribDivisor(kNormalAttr + i, 1);
+        }
+    }
+
+    void DrawSurface(const std::vector<DrawItem>& items, size_t first, size_t n, size_t base, bool shadows,
+                     const Material*& lastMat) {
+        const DrawItem& item = items[first];
         GpuMesh* g = MeshOf(*item.mesh);
         Material* m = item.material;
         if (m != lastMat) {
@@ -644,14 +710,12 @@ private:
             glUniform1i(u_[kLit], m->unlit ? 0 : 1);
         }
         glUniform1i(u_[kShadows], shadows && item.receiveShadows ? (softShadows_ ? 2 : 1) : 0);
-        glUniformMatrix4fv(u_[kModel], 1, GL_FALSE, &item.model[0][0]);
-        glm::mat3 normalMat = glm::transpose(glm::inverse(glm::mat3(item.model)));
-        glUniformMatrix3fv(u_[kNormalMat], 1, GL_FALSE, &normalMat[0][0]);
         // A mirroring transform turns the winding round.
-        glFrontFace(glm::determinant(glm::mat3(item.model)) < 0 ? GL_CCW : GL_CW);
+        glFrontFace(item.mirrored ? GL_CCW : GL_CW);
         auto [offset, count] = g->ranges[static_cast<size_t>(item.subMesh)];
-        glBindVertexArray(g->vao);
-        glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset));
+        BindInstances(*g, base + first, true);
+        glDrawElementsInstanced(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<void*>(offset),
+                                static_cast<GLsizei>(n));
     }
 
     void DrawSprites(const SpriteBatch& b) {
@@ -671,7 +735,7 @@ private:
                      GL_STREAM_DRAW);
         glBindTexture(GL_TEXTURE_2D, TextureOf(b.texture));
         glUniform1i(u_[kTexMode], b.texture && b.texture->format == Texture::Format::R8 ? 1 : 0);
-        glUniformMatrix4fv(u_[kModel], 1, GL_FALSE, &b.model[0][0]);
+        for (int i = 0; i < 4; ++i) glVertexAttrib4fv(kModelAttr + static_cast<GLuint>(i), &b.model[i][0]);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(idx.size()), GL_UNSIGNED_INT, nullptr);
     }
 
@@ -697,8 +761,11 @@ private:
     int shadowSize_;
     GLuint surface_ = 0, depth_ = 0;
     GLint u_[kUniformCount] = {};
-    GLint dModel_ = -1, dViewProj_ = -1;
+    GLint dViewProj_ = -1;
     GLuint dynVao_ = 0, dynVbo_ = 0, dynEbo_ = 0;
+    GLuint instVbo_ = 0;
+    std::vector<Instance> instances_;
+    size_t opaqueBase_ = 0, transparentBase_ = 0;
     GLuint shadowFbo_ = 0, shadowTex_ = 0;
     bool softShadows_ = false;
     GpuTarget screen_;

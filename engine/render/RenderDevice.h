@@ -19,8 +19,32 @@ struct DrawItem {
     Mat4 model{1.0f};
     Material* material = nullptr;
     bool receiveShadows = true;
+    bool mirrored = false;  // the model matrix turns the winding round
     float viewDepth = 0;
 };
+
+// Items drawn by one instanced call: the same part of the same mesh in the same material, receiving shadows and
+// wound alike. The shadow pass draws depth alone, so there the mesh part is all that counts.
+inline bool SameInstancedDraw(const DrawItem& a, const DrawItem& b, bool depthOnly) {
+    if (a.mesh != b.mesh || a.subMesh != b.subMesh) return false;
+    return depthOnly || (a.material == b.material && a.receiveShadows == b.receiveShadows && a.mirrored == b.mirrored);
+}
+
+// Calls draw(first, count) for each run of neighbouring items drawn by one call (every item on its own when
+// `instanced` is false) and returns the number of calls.
+template <class Draw>
+int ForEachInstancedDraw(const std::vector<DrawItem>& items, bool instanced, bool depthOnly, Draw&& draw) {
+    int calls = 0;
+    for (size_t i = 0; i < items.size();) {
+        size_t j = i + 1;
+        if (instanced)
+            while (j < items.size() && SameInstancedDraw(items[i], items[j], depthOnly)) ++j;
+        draw(i, j - i);
+        ++calls;
+        i = j;
+    }
+    return calls;
+}
 
 struct SpriteVertex {
     Vec3 position;
@@ -62,6 +86,7 @@ struct CameraPass {
     float shadowStrength = 1, shadowBias = 0.05f;
     Mat4 shadowViewProjection{1.0f};
     SkyColors sky;
+    bool instancing = true;  // runs of the same mesh part and material in one call each
     std::vector<DrawItem> opaque, transparent, shadowCasters;
     std::vector<SpriteBatch> sprites;
 };

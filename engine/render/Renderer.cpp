@@ -53,10 +53,11 @@ void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, b
         const int n = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
         const Mat4 model = go->transform()->localToWorldMatrix();
         const Vec3 center = (mn + mx) * 0.5f;
+        const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
         for (int i = 0; i < n; ++i) {
             if (mesh->GetTriangles(i).empty()) continue;
             Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
-            emit(DrawItem{mesh.get(), i, model, m, r->receiveShadows, 0}, center);
+            emit(DrawItem{mesh.get(), i, model, m, r->receiveShadows, mirrored, 0}, center);
         }
     }
 }
@@ -286,27 +287,29 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         pass.shadowBias = light->shadowBias;
     }
 
-    // Without a GPU the draws are only counted: nothing is sorted or handed on.
+    // Without a GPU nothing is handed on, but the draws are gathered and sorted all the same: the calls counted
+    // are the instanced calls the GPU would make.
     const bool gpu = device_->gl();
+    pass.instancing = instancing;
     int counted = 0;
     const Frustum frustum(pass.viewProjection);
     const Vec3 camForward = cam.transform()->forward();
     GatherDraws(
         meshRenderers_, cam.cullingMask, false, [&](const Vec3& mn, const Vec3& mx) { return frustum.Overlaps(mn, mx); },
         [&](DrawItem item, const Vec3& center) {
-            if (!gpu) {
-                ++counted;
-                return;
-            }
             item.viewDepth = glm::dot(center - pass.cameraPosition, camForward);
             (item.material->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
         });
-    if (gpu) std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+    // Copies of one mesh part in one material next to each other, so they go in one call.
+    std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         if (a.material != b.material) return a.material < b.material;
-        return a.mesh < b.mesh;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.subMesh != b.subMesh) return a.subMesh < b.subMesh;
+        if (a.receiveShadows != b.receiveShadows) return a.receiveShadows < b.receiveShadows;
+        return a.mirrored < b.mirrored;
     });
-    if (gpu) std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+    std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         return a.viewDepth > b.viewDepth;
     });
@@ -344,12 +347,13 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         };
         GatherDraws(meshRenderers_, cam.cullingMask, true, inShadowBox, [&](DrawItem item, const Vec3&) {
             if (item.material->IsBlended()) return;
-            if (!gpu) {
-                ++counted;
-                return;
-            }
             item.receiveShadows = true;
             pass.shadowCasters.push_back(item);
+        });
+        // Depth alone is drawn, and the nearest depth stands whatever the order: copies of a mesh part together.
+        std::stable_sort(pass.shadowCasters.begin(), pass.shadowCasters.end(), [](const DrawItem& a, const DrawItem& b) {
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            return a.subMesh < b.subMesh;
         });
     }
 
@@ -409,8 +413,11 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
     }
 
     if (gpu) device_->Render(pass);
-    drawCalls_ += counted + static_cast<int>(pass.opaque.size() + pass.transparent.size() +
-                                             pass.shadowCasters.size() + pass.sprites.size());
+    auto none = [](size_t, size_t) {};
+    drawCalls_ += counted + static_cast<int>(pass.sprites.size()) +
+                  ForEachInstancedDraw(pass.opaque, instancing, false, none) +
+                  ForEachInstancedDraw(pass.transparent, instancing, false, none) +
+                  ForEachInstancedDraw(pass.shadowCasters, instancing, true, none);
 
     if (target) {
         target->renderedFrame_ = std::max<uint64_t>(Time::frameCount, 1);

@@ -52,9 +52,12 @@ public:
     // as a row of blocks filling up. The caller presents it.
     void DrawLoadingScreen(float progress);
 
-    // Draw calls of the last rendered frame: every mesh, shadow, particle and text batch (and what overlays
-    // report through CountDrawCalls).
+    // Draw calls of the last rendered frame: every instanced mesh call of the view and the shadow pass, every
+    // particle and text batch (and what overlays report through CountDrawCalls). Headless too.
     int drawCallsLastFrame = 0;
+    // Copies of one mesh part in one material are drawn by one instanced call (in the shadow pass, copies of one
+    // mesh part). False draws every one on its own: the same picture, for comparing and finding faults.
+    bool instancing = true;
     int camerasLastFrame = 0;
     void CountDrawCalls(int n) { drawCalls_ += n; }
 

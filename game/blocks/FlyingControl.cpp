@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
@@ -42,6 +43,7 @@ void ShowRope(engine::Transform* rope, bool show) {
 void FlyingControl::SetWork(bool value) {
     isWork = value;
     if (!value) {
+        Whirr(0);
         attachmentPoint = nullptr;
         sJoint = nullptr;
         ShowRope(balloonRope.Get(), false);
@@ -126,7 +128,32 @@ void FlyingControl::Update() {
         if (modeOn && flyingOn) inputRot = 1;
         const float goal = autoRotation ? 1.0f : inputRot;
         curRate = engine::Mathf::Lerp(curRate, goal, engine::Mathf::Clamp01(engine::Time::deltaTime * kRotorEasing));
+        Whirr(curRate);
+    } else if (typeFlying == TypeFlying::Propeller) {
+        // A propeller has no motor: it is heard as fast as the air or the machine turns it.
+        const engine::Rigidbody* body = myRigidbody.Get();
+        Whirr(body ? engine::Magnitude(body->angularVelocity()) / kRotorMaxAngularVelocity : 0.0f);
     }
+}
+
+void FlyingControl::Whirr(float share) {
+    share = engine::Mathf::Clamp01(std::fabs(share));
+    engine::AudioSource* source = whirr_.Get();
+    if (share <= kWhirrFrom) {
+        if (source && source->isPlaying()) source->Stop();
+        return;
+    }
+    if (!source) {
+        const auto* cp = GetComponent<ConnectionPoints>();
+        if (!cp || cp->sndWorkBlock.empty() || !cp->sndWorkBlock[0]) return;
+        source = gameObject()->AddComponent<engine::AudioSource>();
+        source->playOnAwake = false;
+        source->loop = true;
+        source->clip = cp->sndWorkBlock[0];
+        whirr_ = source;
+    }
+    source->volume = kWhirrVolume * share;
+    if (!source->isPlaying()) source->Play();
 }
 
 void FlyingControl::CheckMounting() {

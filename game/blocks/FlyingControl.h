@@ -5,6 +5,7 @@
 // that bursts when it is hit.
 #include <cstdint>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "game/blocks/BlockControl.h"
@@ -34,6 +35,9 @@ public:
     static constexpr float kRopeSpring = 100;                    // N/m
     static constexpr float kWingForce = 0.25f;                   // N per (m/s)^2 of airflow across the wing
     static constexpr float kBallastMin = 0.2f, kBallastMax = 2;  // kg: the slider's range
+    // The whirr of a turning rotor or propeller: heard from this share of full speed, at this volume at full
+    // speed (a machine carries several, and the loop is as loud as a one-shot effect).
+    static constexpr float kWhirrFrom = 0.1f, kWhirrVolume = 0.6f;
 
     TypeFlying typeFlying = TypeFlying::Flying;
     bool isWork = false;
@@ -78,6 +82,8 @@ public:
     void OnBlockDamaged() override { ExplosionBurst(); }
     // Whether this balloon burst in the current play.
     bool GetBurst() const { return burst_; }
+    // The rotor's or propeller's looping whirr, once it has been heard (none before).
+    engine::AudioSource* WhirrSource() const { return whirr_.Get(); }
 
     // The push of one physics step, on the block's own body (exposed for the flight checks).
     void FlightStep();
@@ -85,7 +91,10 @@ public:
     void CheckMounting();
 
 private:
+    // Starts, levels or stops the whirr for a spin of `share` (0..1) of full speed.
+    void Whirr(float share);
     bool burst_ = false;
+    engine::Ref<engine::AudioSource> whirr_;
 };
 
 }  // namespace game

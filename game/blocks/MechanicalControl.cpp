@@ -184,6 +184,13 @@ void MechanicalControl::PhysicsStep() {
             Collider* c = hit.collider;
             Rigidbody* body = c ? c->attachedRigidbody() : nullptr;
             if (!c || c->gameObject()->layer() == 0 || !body || body->gameObject() == gameObject()) return;
+            // A grabbable object held still where it stands (the sword in its stone) comes loose in the grip: kept
+            // kinematic, it would pin the machine to the spot and never be lifted. A machine block made kinematic
+            // (burnt out) stays as it is.
+            if (body->isKinematic && c->gameObject()->layer() == kGrabbableLayer) {
+                body->isKinematic = false;
+                body->WakeUp();
+            }
             auto* grip = gameObject()->AddComponent<FixedJoint>();
             grip->connectedBody = body;
             fJoint = grip;

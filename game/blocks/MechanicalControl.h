@@ -41,6 +41,7 @@ public:
     static constexpr float kGrabberSweep = 0.1f;      // m
     static constexpr engine::Vec3 kGrabberBox{0.1f, 0.2f, 0.2f};  // half extents
     static constexpr int kGrabberMask = 0x4200;       // machine blocks (9) and grabbable objects (14)
+    static constexpr int kGrabbableLayer = 14;
     static constexpr float kGrabberCooldown = 1;      // s
     static constexpr float kSpinnerMaxAngularVelocity = 25;  // rad/s, so a fast spinner is not capped at 7
     static constexpr float kSpringStrengthPerFactor = 10;

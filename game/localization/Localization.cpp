@@ -42,7 +42,7 @@ const std::vector<Localization::Array>& Localization::GameArrays() {
         {"text_hint", &Localization::text_hint, {"text_hint_basics", "text_hint_control", "text_hint_flight"}},
         {"text_task", &Localization::text_task,
          {"text_destroy", "text_get_to_point", "text_deliver_ore", "text_blow_up", "text_drive_through",
-          "text_task_rotate", "text_task_pull"}},
+          "text_task_rotate", "text_task_pull", "text_task_birds"}},
         {"text_level_completed", &Localization::text_level_completed,
          {"text_level_completed", "text_btn_next", "text_btn_replay", "text_level_mission", "text_best_time"}},
         {"text_tutorial", &Localization::text_tutorial,

@@ -72,6 +72,8 @@ public:
     // BlockNameKey(name) in the current language; a block without one shows its name with spaces for "_".
     static std::string BlockName(const std::string& templateName);
     static std::string BlockNameKey(const std::string& templateName) { return "block_" + templateName; }
+    // The key of a level's own objective caption, for the level's file name ("Level_11"); most levels have none.
+    static std::string LevelTaskKey(const std::string& levelName) { return "text_task_" + levelName; }
     // The text of `key` from the game-scene array `field`, in the current language: from the scene's own
     // array when it is filled, else from the text table.
     static std::string GameText(std::vector<std::string> Localization::*field, std::string_view key);

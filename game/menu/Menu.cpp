@@ -356,6 +356,17 @@ std::string Menu::GetScreen(const std::string& _nameScreen) {
     return engine::DataFolder::Combine("SavedScreenLvl/" + _nameScreen);
 }
 
+std::vector<std::string> Menu::LevelPictures(int i) {
+    std::vector<std::string> out;
+    const std::string own = GetScreen(std::to_string(i));
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(own, ec)) out.push_back(own);
+    const std::string shipped =
+        engine::Resources::FindFile(std::string(kShippedLevelPictures) + "/Level_" + std::to_string(i), {".png"});
+    if (!shipped.empty()) out.push_back(shipped);
+    return out;
+}
+
 std::string Menu::FormatTime(float seconds) {
     const long long ms = std::llround(std::fabs(static_cast<double>(seconds)) * 1000.0);
     const long long mm = (ms / 60000) % 60, ss = (ms / 1000) % 60;
@@ -595,9 +606,9 @@ void Menu::LoadMissionCell() {
             if (status) status->SetText(Entry(&Localization::text_mission, 2) + ": " + FormatTime(t));
             if (firstBuild) {
                 if (icon) icon->gameObject()->SetActive(false);
-                const std::string file = GetScreen(std::to_string(i));
-                std::error_code ec;
-                if (picture && std::filesystem::is_regular_file(file, ec)) {
+                const std::vector<std::string> files =
+                    picture ? LevelPictures(static_cast<int>(i)) : std::vector<std::string>{};
+                for (const std::string& file : files) {
                     std::string why;
                     if (auto shot = engine::Sprite::FromPngFile(file, &why)) {
                         shot->pixelsPerUnit = 1000;
@@ -606,9 +617,10 @@ void Menu::LoadMissionCell() {
                         picture->SetNativeSize();
                         if (auto* prt = picture->gameObject()->GetComponent<engine::RectTransform>())
                             prt->SetSizeDelta({740, 490});
-                    } else {
-                        engine::Log::Warning(kTag, "level picture " + file + " is unreadable (" + why + "); kept the cell's own");
+                        break;
                     }
+                    engine::Log::Warning(kTag, "level picture " + file + " is unreadable (" + why +
+                                                   "); the next one, or the cell's own, is shown");
                 }
             }
         }

@@ -43,6 +43,8 @@ public:
 
     static constexpr int kPriceLevelBase = 90, kPriceLevelStep = 10;  // level n costs n x 10 + 90
     static constexpr float kUnlockedTime = 3599;   // "best time" of a level opened with coins
+    // The pictures of the levels shipped with the game (Level_<n>.png), shown until the player's own is taken.
+    static constexpr const char* kShippedLevelPictures = "Sprites/LevelPreviews";
     static constexpr int kFreeCoins = 50;
     static constexpr float kFreeCoinsWait = 120;   // seconds between two free-coin rewards
     static constexpr int kAdsPerDay = 5;
@@ -135,6 +137,8 @@ public:
     int GetChangeShop() const { return changeShop; }
     bool GetRewardPending() const { return rewardPending_; }
     static std::string GetScreen(const std::string& _nameScreen);
+    // The pictures level i's cell may show, best first: the player's own, then the shipped one (those that exist).
+    static std::vector<std::string> LevelPictures(int i);
     // Width of a snapping row: its padding, its active cells and the spacing between them, so that snap
     // position i (i / (n - 1)) centres cell i in the view.
     static void RecalculateRectTransform(engine::RectTransform* rect);

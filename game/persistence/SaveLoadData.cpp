@@ -261,6 +261,7 @@ void SaveLoadData::SaveData() {
         ShowInfo(MachineText("text_save_failed"));
         return;
     }
+    ++savesWritten_;
     if (ScreenshotHelderApi* shot = ScreenshotHelderApi::scr.Get()) shot->TakeScreenshot(name);
     if (ui) ui->SndPlay(TypeSnd::ChangePoint);
     ShowInfo("");

@@ -65,6 +65,7 @@ public:
 
     engine::Routine LoadAllSave();
     void ShowMachineList() override { StartRoutine(LoadAllSave()); }
+    int32_t GetSavesWritten() const override { return savesWritten_; }
     void OpenConfirmationPanel(const std::string& _nameCell, bool _resaveCell, bool _delete);
     // Rebuilds a checked machine block by block; the machine was cleared to its core before.
     engine::Routine CreateBlocks(SaveArrVehicle record);
@@ -110,6 +111,7 @@ private:
     void FillCell(engine::Transform* cell, const std::string& name);
 
     bool rebuilding_ = false;
+    int32_t savesWritten_ = 0;
     int listings_ = 0;
     bool templateFrameTaken_ = false;
     engine::Vec2 templateOffsetMin_{0, 0}, templateOffsetMax_{0, 0};

@@ -8,6 +8,7 @@
 #include "game/ui/BtnInputEditBlock.h"
 #include "game/ui/ButtonBlock.h"
 #include "game/ui/RotationPointer.h"
+#include "game/ui/Tutorial.h"
 #include "game/ui/UIgame.h"
 
 namespace game {
@@ -20,6 +21,11 @@ void RegisterGameScreen() {
     ComponentRegistry::Register<RotationPointer>();
     ComponentRegistry::Register<BtnInputEditBlock>();
     ComponentRegistry::Register<AdsStandIn>();
+    ComponentRegistry::Register<Tutorial>();
+    EventMethods::Register<Tutorial>("ClickButtonSaveLoad", &Tutorial::ClickButtonSaveLoad);
+    EventMethods::Register<Tutorial>("ClickButtonSave", &Tutorial::ClickButtonSave);
+    EventMethods::Register<Tutorial>("ClickButtonClose", &Tutorial::ClickButtonClose);
+    EventMethods::Register<Tutorial>("ClickButtonGameStart", &Tutorial::ClickButtonGameStart);
 
     EventMethods::Register<UIgame>("SelectedTypeBlocks", &UIgame::SelectedTypeBlocks);
     EventMethods::Register<UIgame>("ChangeMoveRotationBlock", &UIgame::ChangeMoveRotationBlock);

@@ -8,6 +8,7 @@
 #include "engine/core/Reflection.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/resources/Resources.h"
@@ -341,6 +342,8 @@ void TowerDefense::Start() {
     if (Transform* r = rotObject.Get()) rotYGunRotate = r->eulerAngles().y;
 }
 
+engine::Collider* TowerDefense::Support() const { return support_.Get(); }
+
 int TowerDefense::PickIndex(int count) { return count <= 1 ? 0 : Random::Range(0, count - 1); }
 
 void TowerDefense::Update() {
@@ -348,6 +351,21 @@ void TowerDefense::Update() {
     Building* building = PlayingBuilding();
     if (building && (!coreBlock || !coreBlock->gameObject()->activeInHierarchy())) coreBlock = CoreOf(building);
     auto* own = GetComponent<Collider>();
+    if (building && !supportSought_) {
+        supportSought_ = true;
+        // A thin slab under the base: the wall or tower the turret was set on, never the ground.
+        const Vec3 base = transform()->position();
+        for (Collider* c : Physics::OverlapBox(base - Vec3(0, 0.05f, 0), Vec3(0.4f, 0.1f, 0.4f), transform()->rotation(),
+                                               Physics::kAllLayers, false))
+            if (c && c != own && c->gameObject()->GetComponent<Beam>()) {
+                support_ = c;
+                break;
+            }
+    }
+    // Its wall broke under it: the turret comes down with it (its own breaking switches its collider off).
+    if (Collider* under = support_.Get(); building && own && own->enabled() && under &&
+                                          (!under->enabled() || !under->gameObject()->activeInHierarchy()))
+        if (auto* beam = GetComponent<Beam>()) beam->DestroyBeam();
     if (!coreBlock || !building || (own && !own->enabled())) {
         fireRateTemp = timeTime + 5;
         return;
@@ -374,12 +392,28 @@ void TowerDefense::Update() {
         r->SetEulerAngles(e);
     }
     Transform* muzzle = pointSpawnBullet.Get();
+    if (muzzle && aim) Aim(muzzle, aim);
     if (muzzle && timeTime > fireRateTemp) muzzle->gameObject()->SetActive(true);
     if (aim && timeTime > fireRateTemp) {
         fireRateTemp = timeTime + fireRate;
         if (muzzle) muzzle->gameObject()->SetActive(false);
         Fire("crossbowBolt", muzzle, Distance(transform()->position(), aim->position()) * 1.05f);
     }
+}
+
+void TowerDefense::Aim(Transform* muzzle, Transform* aim) {
+    // The head only turns; the bow tilts to the target, or a turret on a wall would shoot over everything
+    // lower than itself (a bolt this fast hardly drops).
+    Transform* head = rotObject.Get();
+    Vec3 ahead = head ? head->forward() : transform()->forward();
+    ahead.y = 0;
+    if (Magnitude(ahead) < 1e-4f) return;
+    ahead = Normalized(ahead);
+    const Vec3 to = aim->position() - muzzle->position();
+    const float level = Magnitude(Vec3(to.x, 0, to.z));
+    const float pitch = std::clamp(std::atan2(to.y, std::max(level, 0.1f)), -kMaxTilt * Mathf::Deg2Rad,
+                                   kMaxTilt * Mathf::Deg2Rad);
+    muzzle->SetRotation(LookRotation(ahead * std::cos(pitch) + Vec3(0, std::sin(pitch), 0)));
 }
 
 // ---------------------------------------------------------------------------------------------------------------

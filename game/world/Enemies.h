@@ -104,6 +104,7 @@ class TowerDefense : public engine::Component {
 public:
     static constexpr float kRange = 30;
     static constexpr float kTurnPerFrame = 2;  // degrees, at 60 frames a second
+    static constexpr float kMaxTilt = 60;      // degrees the bow tilts up or down
 
     engine::Ref<engine::Transform> pointSpawnBullet;
     engine::Ref<engine::Transform> rotObject;
@@ -120,9 +121,14 @@ public:
     void Update() override;
     // The block the search picks among `count` blocks (the last one never).
     static int PickIndex(int count);
+    // The breakable map object the turret stands on, if any (looked for at the first frame of play).
+    engine::Collider* Support() const;
 
 private:
+    void Aim(engine::Transform* muzzle, engine::Transform* aim);
     bool started_ = false;
+    bool supportSought_ = false;
+    engine::Ref<engine::Collider> support_;
 };
 
 class AI_bird : public AIBirdApi {

@@ -6,6 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/resources/Resources.h"
+#include "game/world/Beam.h"
 #include "game/world/MissionChecker.h"
 
 namespace game {
@@ -54,6 +55,9 @@ LevelSummary CheckLevelForRelease(const DataSave& level) {
         Footprint f{};
         if (FootprintOf(t, level.pos[i], level.rot[i], level.scale[i], f)) ground.push_back(f);
         if (MissionChecker::IsDeliverable(level.nameObj[i])) ++out.deliverables;
+        // The blade of a sword in its stone is delivered once it has been pulled out.
+        const auto* beam = t ? t->GetComponent<Beam>() : nullptr;
+        if (beam && beam->specialObjects == Beam::SpecialObjects::sword) ++out.deliverables;
         const MapObjectKinds k = MapObjectKinds::Of(t);
         if (k.taskText) objectives.push_back(i);
         if (!k.missionChecker) continue;

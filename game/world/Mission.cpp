@@ -13,6 +13,7 @@
 #include "engine/ui/Text.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/foundations/PrefKeys.h"
+#include "game/localization/Localization.h"
 #include "game/ui/UIgame.h"
 #include "game/world/MapObjectApis.h"
 #include "game/world/MeshCombiner.h"
@@ -135,7 +136,10 @@ void Mission::LoadLevel(int32_t _idLevel) {
         }
         if (kinds.taskText) {
             const int32_t v = dataSaveObj.idTask[task++];
-            if (auto* t = go->GetComponent<TaskText>()) t->typeTask = static_cast<TypeTask>(v);
+            if (auto* t = go->GetComponent<TaskText>()) {
+                t->typeTask = static_cast<TypeTask>(v);
+                t->levelKey = Localization::LevelTaskKey(name);
+            }
             listTaskText.emplace_back(go);
         }
         if (kinds.aiBird) {

@@ -4,10 +4,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
 #include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 
 namespace game {
 
-void TaskText::Reflect(engine::Reflector& r) { r("typeTask", typeTask)("textTask", textTask); }
+void TaskText::Reflect(engine::Reflector& r) { r("typeTask", typeTask)("textTask", textTask)("levelKey", levelKey); }
 
 void TaskText::Start() { ApplyText(); }
 
@@ -22,6 +23,13 @@ void TaskText::LateUpdate() {
 
 void TaskText::ApplyText() {
     engine::TextMesh* mesh = textTask.Get();
+    if (mesh && !levelKey.empty()) {
+        const auto& content = LocalizationText::GetContent();
+        if (auto found = content.find(levelKey); found != content.end() && !found->second.empty()) {
+            mesh->text = found->second;
+            return;
+        }
+    }
     const Localization* loc = Localization::localization.Get();
     const int i = static_cast<int>(typeTask);
     if (!mesh || !loc || i < 0 || i >= static_cast<int>(loc->text_task.size())) return;

@@ -1,6 +1,7 @@
 #pragma once
 // A caption standing over an objective that tells the player what to do, in the current language.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -19,12 +20,15 @@ class TaskText : public engine::Component {
 public:
     TypeTask typeTask = TypeTask::GetToPoint;
     engine::Ref<engine::TextMesh> textTask;
+    // The key of the level's own caption (Localization::LevelTaskKey); the text of `typeTask` stands in for a
+    // level that has none in the text resource.
+    std::string levelKey;
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
     // Turns about the vertical to face the main camera, so the caption reads from wherever the player looks.
     void LateUpdate() override;
-    // Writes the caption of `typeTask`; a kind without a text leaves the caption as it is.
+    // Writes the level's caption, else the one of `typeTask`; a kind without a text leaves the caption as it is.
     void ApplyText();
 };
 

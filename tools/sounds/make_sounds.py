@@ -302,6 +302,42 @@ def balloon_pop():
     return fade(buf, fade_in=0.0005, fade_out=0.05)
 
 
+def seamless(samples, seconds, overlap=0.15):
+    """Folds the tail past `seconds` back over the start with a cross-fade, so the clip loops without a click."""
+    n, m = int(round(seconds * RATE)), int(round(overlap * RATE))
+    out = samples[:n]
+    for i in range(min(m, len(samples) - n)):
+        w = i / m
+        out[i] = out[i] * w + samples[n + i] * (1 - w)
+    return out
+
+
+def blade_loop(seconds, blade_rate, hum, cutoff, seed, depth):
+    """A looping whirr: air noise chopped by the blades passing `blade_rate` times a second over a motor hum.
+    Whole numbers of blade passes and hum cycles fit the loop, so its two ends meet."""
+    extra = 0.15
+    n = int(round((seconds + extra) * RATE))
+    air = lowpass(noise(seconds + extra, seed, attack=0), cutoff)
+    motor = tone(hum, seconds + extra, ((1, 1.0), (2, 0.45), (3, 0.2)), attack=0, release=0)
+    buf = []
+    for i in range(n):
+        t = i / RATE
+        # Each blade pass is a short swell of air; the hum stays under it.
+        chop = 1 - depth + depth * (0.5 + 0.5 * math.cos(2 * math.pi * blade_rate * t)) ** 3
+        buf.append(air[i] * chop * 1.6 + motor[i] * 0.22)
+    return seamless(buf, seconds, extra)
+
+
+def rotor():
+    # A powered rotor: deep, slow blade beats over the motor.
+    return blade_loop(1.0, 14, 95, 900, 121, 0.8)
+
+
+def propeller():
+    # A free-turning propeller: lighter and quicker, no motor behind it.
+    return blade_loop(1.0, 24, 160, 2200, 131, 0.6)
+
+
 # ---- music loops ----
 
 def pad_chord(buf, freqs, start, seconds, amp):
@@ -373,6 +409,8 @@ EFFECTS = {
     "Flame": flame,
     "RocketLaunch": rocket_launch,
     "BalloonPop": balloon_pop,
+    "Rotor": rotor,
+    "Propeller": propeller,
 }
 MUSIC = {"MusicMenu": music_menu, "MusicMap": music_map}
 

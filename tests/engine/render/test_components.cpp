@@ -39,6 +39,7 @@ protected:
     }
     void TearDown() override {
         Runtime::Get().Shutdown();
+        Renderer::Get().instancing = true;
         Material::textLoader = nullptr;
         Material::ClearCache();
         Screen::width = 1280;
@@ -154,6 +155,7 @@ TEST_F(RenderWorld, RenderersLoadFromFieldsAndKeepTheirOwnColours) {
 }
 
 TEST_F(RenderWorld, NullRendererCountsDrawCallsAndServesTargets) {
+    Renderer::Get().instancing = false;  // a call per mesh part: the count shows what was culled
     Camera* cam = MakeCamera({0, 0, -10});
     cam->clearColor = Color(1, 0, 0, 1);
     for (int i = 0; i < 5; ++i) Block("b" + std::to_string(i), {i * 1.5f - 3, 0, 0});
@@ -177,6 +179,10 @@ TEST_F(RenderWorld, NullRendererCountsDrawCallsAndServesTargets) {
     two->GetComponent<MeshRenderer>()->materialNames = {"Wood", "Glass", "Wood"};
     Frame();
     EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 6);
+    // Instanced, the four wooden boxes are one call; the two parts in their own materials one each.
+    Renderer::Get().instancing = true;
+    Frame();
+    EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 3);
 
     // A camera into a 200 x 200 target: its listener reads the target after it rendered, every frame.
     auto* grab = cam->gameObject()->AddComponent<Grabber>();

@@ -273,3 +273,82 @@ TEST_P(RenderE2E, SmallerPictureScaledUpUnderTheSky) {
     EXPECT_GT(filled.r, 150);
     EXPECT_LT(empty.r, 120);
 }
+
+// Rows of boxes in a few materials, some mirrored, some not receiving shadows, two see-through ones and a
+// two-part mesh, under a soft shadow: drawn by instanced calls the picture is the one drawn box by box, and the
+// calls grow with materials, not boxes.
+TEST_P(RenderE2E, InstancedFrameEqualsTheFrameDrawnOneByOne) {
+    GameObject* camGo = GameObject::Create("Camera");
+    camGo->transform()->SetPosition({0, 6, -9});
+    camGo->transform()->LookAt({0, 0, 0});
+    Camera* cam = camGo->AddComponent<Camera>();
+    cam->clearColor = Color(0.1f, 0.2f, 0.5f, 1);
+    cam->targetTexture = RenderTexture::GetTemporary(240, 180, 24);
+    auto* snap = camGo->AddComponent<Snapshot>();
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform()->SetRotation(LookRotation(Vec3(0.4f, -1, 0.5f)));
+    sun->AddComponent<Light>()->shadows = LightShadows::Soft;
+
+    Material::Register(std::make_shared<Material>("Red", Color(0.9f, 0.15f, 0.1f, 1)));
+    Material::Register(std::make_shared<Material>("Blue", Color(0.1f, 0.2f, 0.9f, 1)));
+    Material::Register(std::make_shared<Material>("Mist", Color(0.9f, 0.9f, 0.9f, 0.5f)));
+    Solid("Ground", "plane", {20, 0, 20}, {0, 0, 0}, Color(0.6f, 0.6f, 0.6f, 1));
+    struct Box {
+        Vec3 at;
+        const char* material;
+        bool mirrored, receives;
+    };
+    std::vector<Box> boxes;
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 6; ++x)
+            boxes.push_back({{x * 1.3f - 3.25f, 0.4f, z * 1.3f - 1.5f}, (x + z) % 3 == 0 ? "Blue" : "Red", x == 5,
+                             !(z == 3 && x < 2)});
+    boxes.push_back({{-1, 1.0f, -5}, "Mist", false, true});
+    boxes.push_back({{1, 1.0f, -5}, "Mist", false, true});
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        GameObject* go = GameObject::Create("Box " + std::to_string(i));
+        go->transform()->SetPosition(boxes[i].at);
+        go->transform()->SetLocalScale({boxes[i].mirrored ? -0.8f : 0.8f, 0.8f, 0.8f});
+        go->AddComponent<MeshFilter>()->meshName = "box";
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->materialNames = {boxes[i].material};
+        r->receiveShadows = boxes[i].receives;
+    }
+    // A box with a cone on it, in red and blue: two parts of one mesh.
+    GameObject* two = GameObject::Create("Two parts");
+    two->transform()->SetPosition({3.5f, 0.5f, 3});
+    two->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::Combine(
+        {{Mesh::SharedPrimitive("box"), 0, Mat4(1)},
+         {Mesh::SharedPrimitive("cone"), 0, glm::translate(Mat4(1), Vec3(0, 1, 0))}},
+        false));
+    two->AddComponent<MeshRenderer>()->materialNames = {"Red", "Blue"};
+
+    Renderer::Get().instancing = true;
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const PixelImage instanced = snap->image;
+    const int instancedCalls = Renderer::Get().drawCallsLastFrame;
+    Renderer::Get().instancing = false;
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const PixelImage single = snap->image;
+    const int singleCalls = Renderer::Get().drawCallsLastFrame;
+    Renderer::Get().instancing = true;
+    Save(instanced, GetParam() ? "render_e2e_instanced_es.png" : "render_e2e_instanced.png");
+
+    ASSERT_EQ(instanced.width, 240);
+    ASSERT_EQ(single.rgba.size(), instanced.rgba.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < single.rgba.size(); ++i) differing += single.rgba[i] != instanced.rgba[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+    // Boxes, ground and two-part mesh one by one, in the view and in the shadow pass (the mist casts none).
+    EXPECT_EQ(singleCalls, 26 + 1 + 2 + 24 + 1 + 2);
+    // In the view: ground; red plain, mirrored and shadowless; blue plain, mirrored and shadowless; the mist;
+    // the two parts. In the shadow pass: the box, the plane and the two parts.
+    EXPECT_EQ(instancedCalls, 1 + 3 + 3 + 1 + 2 + 1 + 1 + 2);
+
+    // The picture is the scene: each box shows its material's colour, mirrored ones too.
+    for (size_t i = 0; i + 2 < boxes.size(); ++i) {
+        const Rgba c = At(instanced, cam->WorldToScreenPoint(boxes[i].at + Vec3(0, 0.4f, 0)));
+        if (std::string(boxes[i].material) == "Red") EXPECT_GT(c.r, c.b + 60) << "box " << i;
+        else EXPECT_GT(c.b, c.r + 60) << "box " << i;
+    }
+}

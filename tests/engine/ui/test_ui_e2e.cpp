@@ -15,6 +15,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Font.h"
+#include "engine/resources/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
@@ -165,6 +166,79 @@ TEST_P(UiE2E, PanelLabelsInThreeScriptsAreDrawnGlyphByGlyph) {
     EXPECT_LT(filled[2], 40);
     EXPECT_NEAR(empty[0], 51, 3);
     EXPECT_GT(UiRenderer::batchesLastFrame, 0);
+}
+
+// A row of buttons (a panel and a label each), three icons of one size with pictures of their own, and a note
+// drawn over one label: the panels share a call, so do the labels and the icons (layers of one array texture),
+// the note stays over the label it covers, and the picture is the one drawn in plain draw order, each icon a
+// texture of its own.
+TEST_P(UiE2E, ButtonsOfOneTextureShareACallAndThePictureStaysTheSame) {
+    uitest::MakeBlackCamera();
+    GameObject* canvasObj = GameObject::Create("Canvas");
+    canvasObj->AddComponent<Canvas>()->uiScaleMode = Canvas::ScaleMode::ConstantPixelSize;
+    auto place = [&](GameObject* go, Vec2 pos, Vec2 size) {
+        auto* rt = go->AddComponent<RectTransform>();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetPivot({0, 0});
+        rt->SetSizeDelta(size);
+        rt->SetAnchoredPosition(pos);
+    };
+    for (int i = 0; i < 4; ++i) {
+        GameObject* button = GameObject::Create("Button", canvasObj->transform());
+        place(button, {10.0f + 115.0f * float(i), 150}, {105, 50});
+        button->AddComponent<engine::Image>()->color = {0.2f, 0.3f, 0.6f, 1};
+        GameObject* label = GameObject::Create("Label", button->transform());
+        place(label, {8, 5}, {90, 40});
+        auto* t = label->AddComponent<Text>();
+        t->text = "Go " + std::to_string(i + 1);
+        t->fontSize = 24;
+        t->color = Color::White();
+    }
+    // Gradients drawn larger than their pixels: filtering between texels shows any difference of sampling.
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> px(16 * 16 * 4);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint8_t* p = &px[size_t(y * 16 + x) * 4];
+                p[0] = uint8_t(x * 16 + i * 40);
+                p[1] = uint8_t(y * 16);
+                p[2] = uint8_t(i == 1 ? 255 - x * 16 : 90);
+                p[3] = uint8_t(x == 0 || y == 15 ? 0 : 255);
+            }
+        GameObject* icon = GameObject::Create("Icon", canvasObj->transform());
+        place(icon, {20.0f + 70.0f * float(i), 30}, {53, 47});
+        icon->AddComponent<engine::Image>()->SetSprite(Sprite::Create(16, 16, std::move(px)));
+    }
+    GameObject* note = GameObject::Create("Note", canvasObj->transform());
+    place(note, {240, 140}, {60, 60});  // over the third button's label
+    note->AddComponent<engine::Image>()->color = {0.9f, 0.1f, 0.1f, 1};
+
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const uitest::ScreenPixels joined = uitest::ReadScreen();
+    const int joinedBatches = UiRenderer::batchesLastFrame;
+    UiRenderer::joinBatches = false;
+    Runtime::Get().Frame(1.0f / 60.0f);
+    const uitest::ScreenPixels plain = uitest::ReadScreen();
+    const int plainBatches = UiRenderer::batchesLastFrame;
+    UiRenderer::joinBatches = true;
+
+    EXPECT_EQ(plainBatches, 12);
+    EXPECT_EQ(joinedBatches, 4);  // the panels, the labels, the icons, the note
+    ASSERT_EQ(joined.rgba.size(), plain.rgba.size());
+    EXPECT_TRUE(joined.rgba == plain.rgba);
+    // The note covers the label under it; the labels left ink on their panels.
+    const uint8_t* n = joined.FromBottom(270, 170);
+    EXPECT_GT(n[0], 200);
+    EXPECT_LT(n[2], 60);
+    int ink = 0;
+    for (int y = 155; y < 195; ++y)
+        for (int x = 18; x < 108; ++x) ink += Brightness(joined, x, y) > 200 ? 1 : 0;
+    EXPECT_GT(ink, 30);
+    // Each icon shows its own picture: the middle one is the blue one.
+    const uint8_t* first = joined.FromBottom(35, 53);
+    const uint8_t* middle = joined.FromBottom(105, 53);
+    EXPECT_GT(int(middle[2]) - int(first[2]), 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(GL, UiE2E, ::testing::Values(false, true),

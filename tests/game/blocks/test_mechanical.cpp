@@ -271,6 +271,33 @@ TEST_F(Mechanics, GrabberGripsOnlyBlocksAndGrabbableObjectsWhileItsButtonIsHeld)
     }
 }
 
+// A grabbable object held still where it stands (the sword in its stone) comes loose in the grip and goes where
+// the grabber takes it; kept kinematic, it would stay put however the machine pulled.
+TEST_F(Mechanics, AGrippedKinematicObjectComesLooseAndIsCarried) {
+    Rigidbody* grabber = Block("Grabber", {0, 0, 0}, QuatIdentity(), 1, true);
+    auto* target = GameObject::Create("Blade");
+    target->SetLayer(14);
+    target->transform()->SetPosition({-1.3f, 0, 0});
+    target->AddComponent<BoxCollider>()->size = Vec3(0.3f);
+    auto* body = target->AddComponent<Rigidbody>();
+    body->isKinematic = true;
+    MechanicalControl* m = Control(grabber, TypeMechanical::Grabber);
+    m->SetWork(true);
+    Press(TypeControl::btnUse_1);
+    Step(2);
+    ASSERT_NE(m->fJoint.Get(), nullptr);
+    EXPECT_FALSE(body->isKinematic);
+    Release(TypeControl::btnUse_1);
+    // Lifted by a metre over half a second.
+    for (int i = 1; i <= 25; ++i) {
+        grabber->MovePosition({0, i / 25.0f, 0});
+        Step();
+    }
+    StepSeconds(0.2f);
+    EXPECT_NEAR(target->transform()->position().y, 1.0f, 0.1f) << "carried up";
+    EXPECT_NEAR(target->transform()->position().x, -1.3f, 0.1f);
+}
+
 TEST_F(Mechanics, DecouplerDropsItsJointOncePushesAwayAndIgnoresItsButtonWithoutOne) {
     Rigidbody* base = Block("Base", {1, 0, 0}, QuatIdentity(), 1, true);
     Rigidbody* dec = Block("Decoupler", {0, 0, 0});

@@ -166,7 +166,7 @@ TEST_F(LocalizationTest, EachSceneGetsItsArraysInSizeAndKeyOrder) {
     Localization* game = Spawn(false);
     const std::vector<std::pair<const std::vector<std::string>*, size_t>> sizes = {
         {&game->text_exit, 4},     {&game->text_save_load, 6},       {&game->text_training, 3},
-        {&game->text_task, 7},     {&game->text_level_completed, 5}, {&game->text_tutorial, 12},
+        {&game->text_task, 8},     {&game->text_level_completed, 5}, {&game->text_tutorial, 12},
         {&game->text_rate_us, 3},  {&game->text_edit_block, 35},
     };
     for (auto [array, size] : sizes) EXPECT_EQ(array->size(), size);
@@ -176,6 +176,7 @@ TEST_F(LocalizationTest, EachSceneGetsItsArraysInSizeAndKeyOrder) {
     EXPECT_EQ(game->text_save_load[5], Undefined("text_rewrite", "EN"));
     EXPECT_EQ(game->text_task[0], Undefined("text_destroy", "EN"));
     EXPECT_EQ(game->text_task[6], Undefined("text_task_pull", "EN"));
+    EXPECT_EQ(game->text_task[7], Undefined("text_task_birds", "EN"));
     EXPECT_EQ(game->text_level_completed[4], Undefined("text_best_time", "EN"));
     EXPECT_EQ(game->text_tutorial[0], Undefined("text_tutorial_step", "EN"));
     EXPECT_EQ(game->text_tutorial[11], Undefined("text_tutorial_start_game", "EN"));

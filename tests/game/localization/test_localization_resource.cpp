@@ -52,6 +52,12 @@ std::vector<std::string> AllKeys() {
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
+    // The captions of the levels that have their own (the others show the caption of their objective's kind).
+    const auto& content = LocalizationText::GetContent();
+    for (std::string level : engine::Resources::List("Levels")) {
+        level = level.substr(0, level.find('.'));
+        if (content.count(Localization::LevelTaskKey(level))) keys.push_back(Localization::LevelTaskKey(level));
+    }
     return keys;
 }
 
@@ -103,7 +109,7 @@ TEST_F(ShippedTexts, BothScenesFillEveryLabelInEveryLanguage) {
                 for (size_t i = 0; i < texts.size(); ++i, ++labels)
                     EXPECT_FALSE(texts[i].empty() || IsFallback(texts[i])) << a.name << "[" << i << "]";
             }
-            EXPECT_EQ(labels, menu ? 22u : 93u);
+            EXPECT_EQ(labels, menu ? 22u : 94u);
             if (!menu) {
                 EXPECT_FALSE(IsFallback(l->text_set_block_info));
             }

@@ -85,6 +85,22 @@ TEST_F(LevelCheck, AWinnableLevelOnTheGroundPassesAndEachFaultIsNamed) {
     }
 }
 
+// The sword in its stone is a deliverable: its blade, pulled out, counts in a drop zone like a piece of ore.
+TEST_F(LevelCheck, ASwordInItsStoneCountsAsOneDelivery) {
+    DataSave d;
+    d.targetMission = 1;
+    Add(d, "Ground_tile", {0, -1.01f, 10});
+    Add(d, "Sword_in_stone", {0, -0.51f, 10});
+    Add(d, "Drop_zone", {6, -0.51f, 10});
+    d.useMission = {true};
+    d.idMissionPointer = {2};
+    d.dontDestroyWall = {false};
+    const game::LevelSummary s = game::CheckLevelForRelease(d);
+    EXPECT_TRUE(s.problems.empty()) << s.problems.front();
+    EXPECT_EQ(s.deliverables, 1);
+    EXPECT_EQ(s.countable, 1);
+}
+
 // A number beyond what a float holds once read as infinity: the level then wrote it out as null and the file
 // no longer read. Such a number is refused with the list it stands in; every level that reads writes back whole.
 TEST(LevelFile, NumbersBeyondAFloatAreRefusedAndEveryLevelReadWritesBack) {

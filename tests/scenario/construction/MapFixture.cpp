@@ -4,7 +4,9 @@
 #include <system_error>
 
 #include "app/Setup.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Runtime.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/DataFolder.h"
@@ -12,6 +14,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/EventSystem.h"
 #include "game/construction/CameraOrbitApi.h"
+#include "game/ui/Tutorial.h"
 
 using namespace engine;
 
@@ -37,6 +40,14 @@ void MapScene::StartMap(const std::string& mode, int level, const std::string& l
     o.windowWidth = 1280;
     o.windowHeight = 720;
     app = std::make_unique<App>(o);
+    // Every time the game scene is loaded (the first time, and again as the menu's play button loads it), before
+    // anything in it starts.
+    SceneManager::RemoveSceneLoaded(skipTutorial_);
+    skipTutorial_ = SceneManager::AddSceneLoaded([this](Scene&) {
+        if (withTutorial) return;
+        if (GameObject* root = GameObject::Find("GameRoot"))
+            if (auto* tutorial = root->GetComponent<game::Tutorial>()) tutorial->SetEnabled(false);
+    });
     ASSERT_TRUE(app->Init());
     Screen::width = 1280;
     Screen::height = 720;
@@ -52,6 +63,8 @@ void MapScene::StartMap(const std::string& mode, int level, const std::string& l
 }
 
 void MapScene::TearDown() {
+    SceneManager::RemoveSceneLoaded(skipTutorial_);
+    skipTutorial_ = -1;
     app.reset();
     Runtime::Get().Shutdown();
     Input::Reset();

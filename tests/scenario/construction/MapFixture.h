@@ -47,5 +47,11 @@ protected:
     std::string dataDir;  // a fresh temporary folder per test, removed again at tear-down
     std::string resourcesDir = RIGSMITH_RESOURCES_DIR;  // the resource folder the next StartMap uses
     bool headless = true;  // false: a real GL window (the tests set SDL's offscreen driver first)
+    // The first level's tutorial takes the editor over; the tests of everything else switch it off before it
+    // starts, so level 0 opens as it does once the tutorial is done.
+    bool withTutorial = false;
     engine::Vec2 pointer{640, 400};
+
+private:
+    int skipTutorial_ = -1;  // the scene-loaded callback that switches the tutorial off
 };

@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/physics/Joint.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "game/construction/AdvertisingApi.h"
 #include "tests/scenario/construction/MapFixture.h"
@@ -265,4 +266,53 @@ TEST_F(PlayMap, AStopAfterAssemblyCancelsASecondStartStillWaiting) {
     EXPECT_TRUE(core()->GetComponent<Rigidbody>()->isKinematic);
     EXPECT_TRUE(building()->blocksPos.empty());
     EXPECT_TRUE(ui()->PanelBlocks->activeSelf());
+}
+
+// Blocks of one kind share their draw calls: a longer row of them costs the frame no more calls, in the editor
+// and in play, while drawn one by one each block adds its own.
+struct DrawsMap : MapScene {
+    void SetUp() override { StartMap("sandbox"); }
+    int Draws() {
+        Frames(1);
+        return engine::Renderer::Get().drawCallsLastFrame;
+    }
+    void TearDown() override {
+        engine::Renderer::Get().instancing = true;
+        MapScene::TearDown();
+    }
+};
+
+TEST_F(DrawsMap, AMachineCostsDrawCallsByMaterialNotByBlock) {
+    engine::Renderer& r = engine::Renderer::Get();
+    auto row = [&](int from, int to) {
+        for (int x = from; x < to; ++x) {
+            LookFrom({static_cast<float>(x) + 3.5f, 3.0f, -4.5f}, {static_cast<float>(x) + 0.49f, 0, 0});
+            ASSERT_NE(PlaceBlock("Small_wooden_block", {static_cast<float>(x) + 0.49f, 0.0f, 0.0f}), nullptr) << x;
+        }
+        LookFrom({4, 7, -12}, {4, 0, 0});  // the whole row in view
+    };
+    LookFrom({4, 7, -12}, {4, 0, 0});
+    const int coreAlone = Draws();
+    row(0, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    const int three = Draws();
+    r.instancing = false;
+    const int threeSingle = Draws();
+    r.instancing = true;
+    row(3, 8);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(building()->listBlocks.size(), 9u);
+    EXPECT_EQ(Draws(), three);
+    r.instancing = false;
+    const int eightSingle = Draws();
+    EXPECT_GE(eightSingle - threeSingle, 5 * 2) << "each block is drawn in the view and in the shadow pass";
+
+    r.instancing = true;
+    PressSpace();
+    Seconds(0.6f);
+    ASSERT_TRUE(building()->checkBlocksConnect);
+    const int playing = Draws();
+    r.instancing = false;
+    EXPECT_GE(Draws(), playing + 8 * 2);
+    EXPECT_LT(playing - coreAlone, 20) << "the machine's calls in play";
 }

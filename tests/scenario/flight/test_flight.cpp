@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Joints.h"
@@ -141,6 +142,40 @@ TEST_F(Flight, RotorOnAutoSpinsUpInAboutASecondAndLifts) {
     EXPECT_GT(CorePos().y - y0, 1.0f) << "a 0.5 kg rotor pulls 36.5 N: more than the cabin and itself weigh";
 }
 
+// The rotor is heard while it turns: its loop starts as it spins up, follows its speed and ends as it winds down
+// or play stops.
+TEST_F(Flight, RotorWhirrsWhileItTurns) {
+    StartSandbox();
+    ConnectionPoints* cp = Place("Rotor", CorePos() + kUp * 0.49f, kUp);
+    FlyingControl* rotor = Fly(cp);
+    ASSERT_NE(rotor, nullptr);
+    ASSERT_FALSE(cp->sndWorkBlock.empty());
+    ASSERT_TRUE(cp->sndWorkBlock[0]) << "the template names its sound";
+    Configure(rotor, TypeControl::btnUse_1, 0.2f);  // too weak to lift: it stays where it is
+    Play();
+    auto playing = [&] { return rotor->WhirrSource() && rotor->WhirrSource()->isPlaying(); };
+    EXPECT_FALSE(playing()) << "silent at rest";
+    Hold(TypeControl::btnUse_1, true);
+    Seconds(0.2f);
+    ASSERT_TRUE(playing());
+    engine::AudioSource* s = rotor->WhirrSource();
+    EXPECT_EQ(s->clip, cp->sndWorkBlock[0]);
+    EXPECT_TRUE(s->loop);
+    const float early = s->volume;
+    Seconds(1);
+    EXPECT_GT(s->volume, early) << "louder as it speeds up";
+    EXPECT_NEAR(s->volume, FlyingControl::kWhirrVolume * rotor->curRate, 1e-3f);
+    Hold(TypeControl::btnUse_1, false);
+    Seconds(1);
+    EXPECT_FALSE(playing()) << "quiet once it has wound down";
+    Hold(TypeControl::btnUse_1, true);
+    Seconds(0.5f);
+    EXPECT_TRUE(playing());
+    Stop();
+    EXPECT_FALSE(playing()) << "play stopped";
+    Hold(TypeControl::btnUse_1, false);
+}
+
 TEST_F(Flight, BalloonRisesToItsRopeBurstsWhenHitAndIsBackAfterStop) {
     StartSandbox();
     ConnectionPoints* cp = Place("Balloon", CorePos() + kUp * 0.49f, kUp);
@@ -228,6 +263,27 @@ TEST_F(FreeBlocks, WingFallingFlatReachesATerminalSpeedEdgeOnItFallsFreely) {
         engine::Destroy(wing->gameObject());
         Frames(1);
     }
+}
+
+// A propeller is heard as fast as it is turned: above a tenth of the rotor's top speed, louder the faster.
+TEST_F(FreeBlocks, PropellerWhirrsAsFastAsItTurns) {
+    StartSandbox();
+    FlyingControl* prop = Spawn("Propeller", Vec3(20, 5, 0), engine::QuatIdentity());
+    ASSERT_NE(prop, nullptr);
+    engine::Rigidbody* body = Release(prop);
+    body->useGravity = false;
+    body->angularDrag = 0;
+    Frames(2);
+    EXPECT_FALSE(prop->WhirrSource() && prop->WhirrSource()->isPlaying()) << "silent at rest";
+    body->SetAngularVelocity(Vec3(-9, 0, 0));
+    Frames(2);
+    ASSERT_TRUE(prop->WhirrSource() && prop->WhirrSource()->isPlaying());
+    const float spin = engine::Magnitude(body->angularVelocity());
+    const float share = spin / FlyingControl::kRotorMaxAngularVelocity;
+    EXPECT_NEAR(prop->WhirrSource()->volume, FlyingControl::kWhirrVolume * share, 0.02f);
+    body->SetAngularVelocity(Vec3(0));
+    Frames(2);
+    EXPECT_FALSE(prop->WhirrSource()->isPlaying());
 }
 
 TEST_F(FreeBlocks, PropellerPushDependsOnHowItIsTurnedNotWhereItIs) {

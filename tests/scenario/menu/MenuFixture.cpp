@@ -41,6 +41,12 @@ void MenuScene::SetUpTestSuite() {
     resources = dir.string();
 }
 
+void MenuScene::TearDownTestSuite() {
+    std::error_code ec;
+    if (!resources.empty()) fs::remove_all(resources, ec);
+    resources.clear();
+}
+
 void MenuScene::Start(const std::string& data, std::function<void()> beforeFirstFrame, const std::string& scene,
                       int width, int height) {
     app.reset();

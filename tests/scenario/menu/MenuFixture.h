@@ -23,6 +23,7 @@ protected:
     static int levelCount;             // levels it holds: kLevels, or up to the highest designed one
 
     static void SetUpTestSuite();
+    static void TearDownTestSuite();  // the copied resource folder goes: every test process makes one
     // Starts the app on `scene` with the data folder `dataDir` ("" = a fresh one); `beforeFirstFrame` runs after
     // the scene was built and before its first frame (seeding the preference store as an earlier run would).
     void Start(const std::string& dataDir = "", std::function<void()> beforeFirstFrame = {},

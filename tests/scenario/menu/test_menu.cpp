@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <thread>
 #include <fstream>
+#include <iterator>
+#include <set>
 
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -253,14 +255,20 @@ TEST_F(Menus, TheConnectivityProbeNeedsAnAddressAndConsentAndBacksOff) {
     ASSERT_TRUE(server.Start());
     WebClient::SetTestCaFile(server.caFile());
     server.SetRoutes({{"GET /ping", {{"status", 500}}}});
-    // Game seconds at the headless 60 frames a second, with the wall clock running for the answers; `done` ends
-    // it early. Returns the game seconds run.
+    // Game seconds at the headless 60 frames a second; `done` ends it early. Returns the game seconds run. While
+    // a request is on its way game time stands still, so the figures do not depend on how fast the machine
+    // answers (under load a handshake took longer than the second the first check is allowed).
     auto realSeconds = [&](double game, const std::function<bool()>& done = {}) {
         const auto wallUntil = std::chrono::steady_clock::now() + std::chrono::seconds(40);
         int f = 0;
-        for (; f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done()); ++f) {
+        while (f < game * 60 && std::chrono::steady_clock::now() < wallUntil && !(done && done())) {
+            if (WebClient::Pending() > 0) {
+                WebClient::DeliverCompleted();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             Frames(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            ++f;
         }
         return f / 60.0;
     };
@@ -381,6 +389,92 @@ TEST_F(Menus, ALevelWithABestTimeShowsItsPictureFromTheFirstBuild) {
     const auto shown = picture()->sprite();
     menu()->ChangeLang();
     EXPECT_EQ(picture()->sprite(), shown);
+}
+
+// On a fresh data folder no level has its own picture yet: a completed level's cell shows the one shipped with
+// the game, as the level tool rendered it, until the player's own is taken; an unreadable own one gives way too.
+TEST_F(Menus, ACompletedLevelWithoutAReadablePictureOfItsOwnShowsTheShippedOne) {
+    // Level 1's own picture was torn on the disk: it gives way to the shipped one as well.
+    Start("", [] {
+        SetTime(0, 50);
+        SetTime(1, 40);
+        std::filesystem::create_directories(Menu::GetScreen(""));
+        std::ofstream(Menu::GetScreen("1"), std::ios::binary) << "\x89PNG\r\n";
+    });
+    ASSERT_FALSE(std::filesystem::exists(Menu::GetScreen("0"))) << "the data folder is fresh";
+    const std::filesystem::path shipped =
+        std::filesystem::path(resources) / Menu::kShippedLevelPictures / "Level_0.png";
+    ASSERT_TRUE(std::filesystem::is_regular_file(shipped)) << "rigsmith_level_previews has made " << shipped;
+    std::ifstream in(shipped, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto expected = Png::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_TRUE(expected);
+    Image* picture = menu()->levelCells().at(0)->transform()->GetChild(0)->gameObject()->GetComponent<Image>();
+    ASSERT_NE(picture->sprite(), nullptr);
+    EXPECT_EQ(picture->sprite()->width, 450);
+    EXPECT_EQ(picture->sprite()->height, 300);
+    EXPECT_EQ(picture->sprite()->width, expected->width);
+    EXPECT_EQ(picture->rectTransform()->sizeDelta(), Vec2(740, 490));
+    // Not a flat picture: the level is in it.
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < expected->rgba.size(); i += 4 * 97)
+        colours.insert(expected->rgba[i] << 16 | expected->rgba[i + 1] << 8 | expected->rgba[i + 2]);
+    EXPECT_GT(colours.size(), 50u);
+    const auto torn = menu()->levelCells().at(1)->transform()->GetChild(0)->gameObject()->GetComponent<Image>();
+    ASSERT_NE(torn->sprite(), nullptr);
+    EXPECT_EQ(torn->sprite()->width, 450) << "the shipped picture of level 1";
+    // The open level after them keeps the not-conquered picture.
+    EXPECT_EQ(menu()->levelCells().at(2)->transform()->GetChild(0)->gameObject()->GetComponent<Image>()->sprite(),
+              menu()->spriteNotConquered);
+}
+
+// Every ready-made machine and every level ships its picture, and the picture shows something: a machine on a
+// clear ground, a level in many colours. The pictures are drawn by build/bin/rigsmith_shop_previews and
+// build/bin/rigsmith_level_previews; rerun them after adding a machine or a level.
+TEST(ShippedPictures, EveryShopMachineAndEveryLevelHasOne) {
+    namespace fs = std::filesystem;
+    const fs::path res = RIGSMITH_RESOURCES_DIR;
+    auto decode = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Png::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    struct Row {
+        fs::path folder;    // the files that need a picture
+        std::string prefix;  // of their names
+        fs::path pictures;
+        bool clearGround;
+    };
+    int checked = 0;
+    for (const Row& r : {Row{res / "ShopMechanism/saveJson", "M_", res / "ShopMechanism/saveIcon", true},
+                         Row{res / "Levels", "Level_", res / Menu::kShippedLevelPictures, false}}) {
+        for (const auto& e : fs::directory_iterator(r.folder)) {
+            const std::string stem = e.path().stem().string();
+            if (e.path().extension() != ".json" || stem.rfind(r.prefix, 0) != 0) continue;
+            SCOPED_TRACE(stem);
+            const auto png = decode(r.pictures / (stem + ".png"));
+            ASSERT_TRUE(png) << "no picture " << (r.pictures / (stem + ".png")) << ": run the picture tool";
+            std::set<uint32_t> colours;
+            int clear = 0;
+            for (size_t i = 0; i < png->rgba.size(); i += 4) {
+                const uint8_t* p = &png->rgba[i];
+                if (p[3] == 0) ++clear;
+                else colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            }
+            const int pixels = png->width * png->height;
+            if (r.clearGround) {
+                EXPECT_GT(clear, pixels / 4) << "the machine stands on a clear ground";
+                EXPECT_LT(clear, pixels * 9 / 10) << "and fills a good part of the picture";
+            } else {
+                EXPECT_EQ(png->width, 450);
+                EXPECT_EQ(png->height, 300);
+                EXPECT_EQ(clear, 0);
+            }
+            EXPECT_GT(colours.size(), 100u);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 7 + 12);
 }
 
 TEST_F(Menus, EveryLabelIsFilledInEveryLanguage) {

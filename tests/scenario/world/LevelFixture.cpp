@@ -1,5 +1,6 @@
 #include "tests/scenario/world/LevelFixture.h"
 
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -115,7 +116,8 @@ void LevelScene::ReleaseKeys() {
     Frames(1);
 }
 
-bool LevelScene::Drive(const std::vector<Vec2>& route, float timeout, float lookAhead) {
+bool LevelScene::Drive(const std::vector<Vec2>& route, float timeout, float lookAhead,
+                       const std::function<bool()>& until) {
     const double end = Time::time + timeout;
     std::vector<Vec2> path{Vec2(CorePos().x, CorePos().z)};
     path.insert(path.end(), route.begin(), route.end());
@@ -136,7 +138,7 @@ bool LevelScene::Drive(const std::vector<Vec2>& route, float timeout, float look
         t = std::clamp(glm::dot(at - a, d) / std::max(glm::dot(d, d), 1e-6f), 0.0f, 1.0f);
         return glm::length(a + d * t - at);
     };
-    while (Time::time < end && !ResultsShown()) {
+    while (Time::time < end && !ResultsShown() && !(until && until())) {
         const Vec3 p = CorePos();
         const Vec2 at(p.x, p.z);
         // Pure pursuit: aim at the point `lookAhead` metres further along the path than the car.

@@ -1,6 +1,7 @@
 #pragma once
 // A campaign level in the "Map" scene, headless: the car of the first level built on the cabin with the real
 // templates, driven by held keys along a list of waypoints.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,17 @@ protected:
     void PressPlay();
 
     // Holds forward and steers with the left and right keys along the path through `route` (xz plane), aiming
-    // `lookAhead` metres ahead of the car. Stops at the results panel or after `timeout` seconds of driving.
-    bool Drive(const std::vector<engine::Vec2>& route, float timeout, float lookAhead = 7.0f);
+    // `lookAhead` metres ahead of the car. Stops at the results panel, once `until` holds, or after `timeout`
+    // seconds of driving.
+    bool Drive(const std::vector<engine::Vec2>& route, float timeout, float lookAhead = 7.0f,
+               const std::function<bool()>& until = {});
     void ReleaseKeys();
+
+    // The shop's machine `name` (M_1 ...), saved as the player's machine "Mine" and loaded through the save/load
+    // panel's real buttons and name field, as the player does.
+    void LoadShopMachine(const std::string& name);
+    // Presses the Button on `go`, which must be shown.
+    void Press(engine::GameObject* go);
 
     engine::Vec3 CorePos() const { return core()->transform()->position(); }
     std::vector<game::WheelControl*> wheels;

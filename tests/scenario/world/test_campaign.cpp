@@ -11,13 +11,15 @@
 #include "engine/core/GameObject.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/foundations/PlayerPrefsSafe.h"
 #include "game/blocks/BlockControl.h"
 #include "game/foundations/PrefKeys.h"
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
-#include "tests/scenario/world/LevelFixture.h"
+#include "game/blocks/SteeringHinge.h"
+#include "tests/scenario/tutorial/TutorialFixture.h"
 
 using namespace game;
 using engine::Vec2;
@@ -42,23 +44,45 @@ std::vector<Vec2> Turned(const std::vector<Vec2>& route) {
     return out;
 }
 
-class Campaign : public LevelScene {
+class Campaign : public TutorialScene {
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
     int Completions(int n) const { return PlayerPrefsSafe::GetInt(keys::LvlComplete(n)); }
     float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
 
+    // Level 0 is the tutorial: its car is the one the tutorial has the player build and save, and its play
+    // button ends the tutorial and starts the first run.
     void PlayTwice(const LevelRun& run) {
-        StartMap("campaign", run.level);
+        if (run.level == 0) {
+            StartTutorial();
+            ASSERT_FALSE(HasFatalFailure());
+        } else {
+            StartMap("campaign", run.level);
+        }
         Frames(2);
         ASSERT_NE(mission(), nullptr) << "the scene's editor knows the level";
         ASSERT_GT(levelParent()->childCount(), 0) << "Level_" << run.level << " was placed";
         ASSERT_GT(mission()->GetBeamCount(), 0);
-        ASSERT_TRUE(BuildCar(run.wheel));
+        const int coins0 = Coins();
+        if (run.level == 0) {
+            CameraPhase();
+            ASSERT_FALSE(HasFatalFailure());
+            ConstructionPhase();
+            ASSERT_FALSE(HasFatalFailure());
+            SavingPhase("First_car");
+            ASSERT_FALSE(HasFatalFailure());
+            // The steering swings back by itself, as the player can set it in the hinge's settings.
+            for (auto& ref : building()->listBlocks)
+                if (auto* h = ref->GetComponent<SteeringHinge>()) h->autoLeveling = true;
+            Click(ui()->buttonPlay->gameObject());
+            ASSERT_FALSE(tutorial()->enabled());
+            Seconds(1.0f);
+        } else {
+            ASSERT_TRUE(BuildCar(run.wheel));
+            PressPlay();
+        }
 
         // First completion.
-        const int coins0 = Coins();
-        PressPlay();
         ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "not finished; the car stands at " << CorePos().x << ", "
                                                    << CorePos().y << ", " << CorePos().z << " with "
                                                    << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount();
@@ -89,7 +113,7 @@ protected:
 
 }  // namespace
 
-// The flag straight ahead, along the road left of the rock.
+// The flag straight ahead, along the road left of the rock, with the car the tutorial builds.
 TEST_F(Campaign, Level0DriveToTheFlag) {
     PlayTwice({0, "Motor_wheel_half", {{0, 12}, {-4.5f, 20}, {-4.5f, 27}, {0, 36}, {0, 46}}, 60});
 }

@@ -1,6 +1,6 @@
 // The static meshes of a campaign level drawn combined, headless, with the real templates: one combined object
 // per material group, the merged renderers off and nothing else; objective points keep their own mesh, so a
-// reached point still goes out; the next level clears the combined objects of the last one.
+// reached point still goes out, and a broken wall, drawn by its own mesh, is gone from view; the next level clears the combined objects of the last one.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,6 +13,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/world/Beam.h"
 #include "game/world/MeshCombiner.h"
 #include "game/world/MissionChecker.h"
 #include "tests/scenario/world/LevelFixture.h"
@@ -134,6 +135,50 @@ TEST_F(Combining, AMeshThatDoesNotMatchItsMaterialsStaysVisibleAndAReachedPointS
     Seconds(1.5f);
     EXPECT_EQ(mission()->GetBeamCountCur(), 1);
     EXPECT_FALSE(point->GetComponent<MeshRenderer>()->enabled()) << "the reached point's marker goes out";
+}
+
+// Combined first, then played: a heavy block dropped on the wooden wall breaks it and one dropped on the point reaches
+// it. Neither was baked into a combined mesh, so both go out of sight, while the road stays drawn combined.
+TEST_F(Combining, ABrokenWallAndAReachedPointStillDisappearAfterCombining) {
+    WithLevels({{"Level_941", LevelOf({{"Road_tile", 0, 6}, {"Road_tile", 4, 6}, {"Road_tile", 8, 6},
+                                       {"Wooden_wall", 0, 14}, {"Point_move", -10, 20}},
+                                      ",\"useMission\":[true,true],\"idMissionPointer\":[1,0],"
+                                      "\"dontDestroyWall\":[false]")}});
+    StartMap("campaign", 941);
+    Seconds(0.5f);
+    ASSERT_EQ(Combined().size(), 1u) << "the road tiles";
+    GameObject* wall = LevelObject("Wooden_wall");
+    GameObject* point = LevelObject("Point_move");
+    ASSERT_TRUE(wall && point);
+    auto shown = [](GameObject* go) {
+        int n = 0;
+        for (auto* r : go->GetComponentsInChildren<MeshRenderer>())
+            if (r->enabled() && r->gameObject()->activeInHierarchy()) ++n;
+        return n;
+    };
+    const int wallShown = shown(wall);
+    ASSERT_GT(wallShown, 0) << "the wall is drawn by its own renderers";
+    ASSERT_TRUE(point->GetComponent<MeshRenderer>()->enabled());
+    // No combined vertex stands where the wall or the point is: what breaks or goes out is not painted twice.
+    for (GameObject* go : Combined())
+        for (const Vec3& v : go->GetComponent<engine::MeshFilter>()->sharedMesh()->vertices) {
+            EXPECT_GT(engine::Distance(Vec3(v.x, 0, v.z), Vec3(wall->transform()->position().x, 0,
+                                                               wall->transform()->position().z)), 1.5f);
+            EXPECT_GT(engine::Distance(Vec3(v.x, 0, v.z), Vec3(point->transform()->position().x, 0,
+                                                               point->transform()->position().z)), 2.5f);
+        }
+
+    PressPlay();
+    Beam* beam = wall->GetComponent<Beam>();
+    ASSERT_NE(beam, nullptr);
+    GameObject* ram = Drop(wall->transform()->position() + Vec3(0, 1, 0));
+    ram->GetComponent<engine::Rigidbody>()->mass = 40;
+    Drop(point->transform()->position());
+    Seconds(2.0f);
+    ASSERT_TRUE(beam->IsBroken()) << "the falling block breaks the wall";
+    for (auto& o : beam->objects) EXPECT_FALSE(o->activeInHierarchy()) << "the standing wall is gone";
+    EXPECT_FALSE(point->GetComponent<MeshRenderer>()->enabled()) << "the reached point's marker goes out";
+    for (GameObject* go : Combined()) EXPECT_TRUE(go->GetComponent<MeshRenderer>()->enabled());
 }
 
 TEST_F(Combining, TheNextLevelClearsTheLastOnesCombinedObjectsAndLevel13IsNotCombined) {

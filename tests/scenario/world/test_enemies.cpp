@@ -17,6 +17,7 @@
 #include "engine/physics/PhysicsTypes.h"
 #include "game/construction/Bomb.h"
 #include "game/construction/MapObjectHits.h"
+#include "game/world/Beam.h"
 #include "game/world/Enemies.h"
 #include "game/world/MissionChecker.h"
 #include "tests/scenario/world/LevelFixture.h"
@@ -27,13 +28,14 @@ using engine::Vec3;
 
 namespace {
 
-std::string LevelOf(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
+// Objects at (x, height, z); a height of 0 stands them on the ground.
+std::string LevelAt(int target, const std::vector<std::tuple<std::string, float, float, float>>& objects,
                     const std::string& lists) {
     std::string names, pos, rot, scale;
-    for (const auto& [name, x, z] : objects) {
+    for (const auto& [name, x, height, z] : objects) {
         const std::string sep = names.empty() ? "" : ",";
         names += sep + "\"" + name + "\"";
-        const char* y = name == "Ground_tile" ? ",\"y\":-1.01" : ",\"y\":-0.5";
+        const std::string y = ",\"y\":" + std::to_string(name == "Ground_tile" ? -1.01f : -0.5f + height);
         pos += sep + "{\"x\":" + std::to_string(x) + y + ",\"z\":" + std::to_string(z) + "}";
         rot += sep + "{\"x\":0,\"y\":180,\"z\":0}";
         scale += sep + "{\"x\":1,\"y\":1,\"z\":1}";
@@ -41,6 +43,13 @@ std::string LevelOf(int target, const std::vector<std::tuple<std::string, float,
     return "{\"totalBlock\":" + std::to_string(objects.size()) + ",\"targetMission\":" + std::to_string(target) +
            ",\"nameObj\":[" + names + "],\"pos\":[" + pos + "],\"rot\":[" + rot + "],\"scale\":[" + scale + "]" +
            lists + "}";
+}
+
+std::string LevelOf(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
+                    const std::string& lists) {
+    std::vector<std::tuple<std::string, float, float, float>> at;
+    for (const auto& [name, x, z] : objects) at.emplace_back(name, x, 0.0f, z);
+    return LevelAt(target, at, lists);
 }
 
 class Enemies : public LevelScene {
@@ -194,4 +203,56 @@ TEST_F(Enemies, ContactDamageKeepsTheFractionAndWaitsASecondAndABomberDiesByItsO
     EXPECT_FALSE(bomber->bomb()->GetExploded());
     EXPECT_EQ(soldier->strengthTemp, 5);
     EXPECT_EQ(soldier->damageTaken, 0.0f);
+}
+
+// A turret on a wall aims its bow down at the machine: its bolts hit the cabin standing below and away from it.
+TEST_F(Enemies, ATurretOnAWallHitsTheMachineBelowIt) {
+    WithLevels({{"Level_954", LevelAt(9, {{"Ground_tile", 0, 0, 0}, {"Stone_wall", 0, 0, 14}, {"Turret", 0, 2.4f, 14}},
+                                      ",\"useMission\":[false,true],\"idMissionPointer\":[1,1],"
+                                      "\"dontDestroyWall\":[true,false]")}});
+    StartMap("campaign", 954);
+    Frames(2);
+    auto* turret = LevelObject("Turret")->GetComponent<TowerDefense>();
+    ASSERT_NE(turret, nullptr);
+    PressPlay();
+    Seconds(12.0f);
+    EXPECT_EQ(turret->Support(), LevelObject("Stone_wall")->GetComponent<engine::Collider>()) << "it stands on the wall";
+    EXPECT_LT(core()->Health, core()->HealthTemp) << "its bolts reached the cabin " << turret->transform()->position().y
+                                                  << " below";
+}
+
+// A turret stands on a tower: it breaks when the tower under it breaks, counts, and stands again after the reset;
+// a cannonball-hard hit breaks it on its own.
+TEST_F(Enemies, ATurretComesDownWithTheTowerUnderIt) {
+    WithLevels({{"Level_955", LevelAt(9, {{"Ground_tile", 0, 0, 0}, {"Tower", -6, 0, 14}, {"Turret", -6, 5.4f, 14},
+                                          {"Turret", 6, 0, 14}},
+                                      ",\"useMission\":[false,true,true],\"idMissionPointer\":[1,1,1],"
+                                      "\"dontDestroyWall\":[false,false,false]")}});
+    StartMap("campaign", 955);
+    Frames(2);
+    GameObject* tower = LevelObject("Tower");
+    auto* onTower = LevelObject("Turret", 0)->GetComponent<TowerDefense>();
+    auto* onGround = LevelObject("Turret", 1)->GetComponent<TowerDefense>();
+    ASSERT_TRUE(tower && onTower && onGround);
+    PressPlay();
+    ASSERT_NE(onTower->Support(), nullptr);
+    EXPECT_EQ(onGround->Support(), nullptr) << "the ground is no support that breaks";
+    tower->GetComponent<Beam>()->DestroyBeam();
+    Frames(2);
+    EXPECT_FALSE(onTower->GetComponent<engine::Collider>()->enabled()) << "it came down with its tower";
+    EXPECT_EQ(Count(), 1) << "the turret counts, its tower does not";
+    engine::Collision hit;
+    hit.impulse = Vec3(0, 0, 12);  // a cannonball's
+    onGround->GetComponent<Beam>()->OnCollisionEnter(hit);
+    Frames(2);
+    EXPECT_FALSE(onGround->GetComponent<engine::Collider>()->enabled());
+    EXPECT_EQ(Count(), 2);
+
+    PressSpace();
+    Frames(2);
+    EXPECT_TRUE(onTower->GetComponent<engine::Collider>()->enabled());
+    EXPECT_TRUE(tower->GetComponent<engine::Collider>()->enabled());
+    PressPlay();
+    Seconds(0.5f);
+    EXPECT_TRUE(onTower->GetComponent<engine::Collider>()->enabled()) << "it stands on its tower again";
 }

@@ -29,44 +29,6 @@ namespace {
 
 class MechanicalLevels : public LevelScene {
 protected:
-    SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
-    GameObject* Under(GameObject* root, const std::string& path) const {
-        Transform* t = root ? root->transform()->Find(path) : nullptr;
-        return t ? t->gameObject() : nullptr;
-    }
-    void Press(GameObject* go) {
-        ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is shown";
-        go->GetComponent<Button>()->Press();
-        Frames(1);
-    }
-    // The shop's machine `name`, saved as the player's and loaded through the panel as the player does.
-    void LoadShopMachine(const std::string& name) {
-        std::string path = SaveLoadData::kShopMachines;  // appended, not concatenated: a false GCC warning
-        path += '/';
-        path += name;
-        const auto text = Resources::LoadText(path);
-        ASSERT_TRUE(text);
-        const auto record = SaveArrVehicle::FromJson(*text);
-        ASSERT_TRUE(record);
-        ASSERT_TRUE(SaveLoadData::SaveArrData(*record, "Mine"));
-        static const std::string kSaveButton = "Canvas/buttonsSaveDel/ButtonSave";  // named: a false GCC warning
-        Press(Under(GameObject::Find("GameRoot"), kSaveButton));
-        InputField* field = ui()->saveLoadBlocks.InputNameSave.Get();
-        ASSERT_NE(field, nullptr);
-        const Vec2 at = field->GetComponent<RectTransform>()->GetWorldRect().center();
-        Input::InjectPointer(PointerAction::Down, at);
-        Frames(1);
-        Input::InjectPointer(PointerAction::Up, at);
-        Frames(1);
-        Input::InjectText("Mine");
-        Frames(1);
-        Press(Under(ui()->saveLoadBlocks.panelSaveLoad.Get(), "ButtonLoadMachine"));
-        for (int i = 0; i < 200 && data()->GetRebuilding(); ++i) Frames(1);
-        ASSERT_FALSE(data()->GetRebuilding());
-        Frames(2);
-        ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(record->totalBlock));
-    }
     void Hold(TypeControl t, bool down) {
         ButtonInput* b = ButtonControl::scr->ButtonUse[ToInt(t) - 1].Get();
         if (down) b->OnPointerDown();
