@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -58,12 +60,16 @@ bool DataFolder::SetPath(const std::string& dir) {
 
 namespace {
 // Temporary data folders go when the process ends; thousands of test runs otherwise fill the disk. Made on the
-// first call, so whatever opened files in the folders afterwards (the preference store) is gone first.
+// first call, so whatever opened files in the folders afterwards (the preference store) is gone first. Only the
+// process that made a folder removes it: a forked child that exits (a test's crash or kill child) inherits the
+// list, and must not take its parent's folder with it.
 struct TemporaryFolders {
-    std::vector<std::string> made;
+    std::vector<std::pair<pid_t, std::string>> made;
     ~TemporaryFolders() {
         std::error_code ec;
-        for (const std::string& dir : made) fs::remove_all(dir, ec);
+        const pid_t self = ::getpid();
+        for (const auto& [owner, dir] : made)
+            if (owner == self) fs::remove_all(dir, ec);
     }
 };
 }  // namespace
@@ -76,7 +82,7 @@ std::string DataFolder::UseTemporary() {
         Log::Error("DataFolder", "cannot make a temporary data folder in " + fs::temp_directory_path(ec).string());
         return "";
     }
-    temporaries.made.push_back(tmpl);
+    temporaries.made.emplace_back(::getpid(), tmpl);
     SetPath(tmpl);
     return Current();
 }
