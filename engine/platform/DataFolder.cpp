@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -57,13 +59,15 @@ bool DataFolder::SetPath(const std::string& dir) {
 }
 
 namespace {
-// Temporary data folders go when the process ends; thousands of test runs otherwise fill the disk. Made on the
-// first call, so whatever opened files in the folders afterwards (the preference store) is gone first.
+// Temporary data folders go when the process that made them ends; thousands of test runs otherwise fill the
+// disk. Made on the first call, so whatever opened files in the folders afterwards (the preference store) is gone
+// first. A forked child that exits normally leaves its parent's folders alone.
 struct TemporaryFolders {
-    std::vector<std::string> made;
+    std::vector<std::pair<pid_t, std::string>> made;  // by the process that made each
     ~TemporaryFolders() {
         std::error_code ec;
-        for (const std::string& dir : made) fs::remove_all(dir, ec);
+        for (const auto& [maker, dir] : made)
+            if (maker == ::getpid()) fs::remove_all(dir, ec);
     }
 };
 }  // namespace
@@ -76,7 +80,7 @@ std::string DataFolder::UseTemporary() {
         Log::Error("DataFolder", "cannot make a temporary data folder in " + fs::temp_directory_path(ec).string());
         return "";
     }
-    temporaries.made.push_back(tmpl);
+    temporaries.made.emplace_back(::getpid(), tmpl);
     SetPath(tmpl);
     return Current();
 }
