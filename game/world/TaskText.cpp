@@ -4,10 +4,11 @@
 #include "engine/render/Camera.h"
 #include "engine/render/TextMesh.h"
 #include "game/localization/Localization.h"
+#include "game/localization/LocalizationText.h"
 
 namespace game {
 
-void TaskText::Reflect(engine::Reflector& r) { r("typeTask", typeTask)("textTask", textTask); }
+void TaskText::Reflect(engine::Reflector& r) { r("typeTask", typeTask)("textTask", textTask)("textKey", textKey); }
 
 void TaskText::Start() { ApplyText(); }
 
@@ -22,6 +23,10 @@ void TaskText::LateUpdate() {
 
 void TaskText::ApplyText() {
     engine::TextMesh* mesh = textTask.Get();
+    if (mesh && !textKey.empty()) {
+        mesh->text = LocalizationText::GetText(textKey);
+        return;
+    }
     const Localization* loc = Localization::localization.Get();
     const int i = static_cast<int>(typeTask);
     if (!mesh || !loc || i < 0 || i >= static_cast<int>(loc->text_task.size())) return;

@@ -1,6 +1,7 @@
 #pragma once
 // A caption standing over an objective that tells the player what to do, in the current language.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -19,12 +20,15 @@ class TaskText : public engine::Component {
 public:
     TypeTask typeTask = TypeTask::GetToPoint;
     engine::Ref<engine::TextMesh> textTask;
+    // A caption written for one level (a template of its own): the key of its text in the text table, shown
+    // in place of the general caption of its kind.
+    std::string textKey;
 
     void Reflect(engine::Reflector& r) override;
     void Start() override;
     // Turns about the vertical to face the main camera, so the caption reads from wherever the player looks.
     void LateUpdate() override;
-    // Writes the caption of `typeTask`; a kind without a text leaves the caption as it is.
+    // Writes the caption of `textKey`, else of `typeTask`; a kind without a text leaves the caption as it is.
     void ApplyText();
 };
 
