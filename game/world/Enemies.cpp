@@ -295,8 +295,6 @@ void InfantryAI::DamageBlock(int damage) {
         rb->Sleep();
         rb->isKinematic = true;
     }
-    // The scattered parts carry colliders of their own; the soldier's box would stand on as an unseen wall.
-    for (Collider* c : gameObject()->GetComponents<Collider>()) c->SetEnabled(false);
     parts_.Scatter(objFragments.Get(), 0.5f, false);
     StartRoutine(Deactivate());
     MissionChecker::Report(gameObject(), ObjectiveEvent::Destroyed);
@@ -319,7 +317,6 @@ void InfantryAI::Default() {
         rb->SetVelocity(Vec3(0));
         rb->SetAngularVelocity(Vec3(0));
     }
-    for (Collider* c : gameObject()->GetComponents<Collider>()) c->SetEnabled(true);
     if (auto* b = FindNamed(gameObject(), kBurning)) b->DefaultBlock();
     if (Bomb* b = bomb()) b->DefaultBomb();
     parts_.Restore(objFragments.Get());

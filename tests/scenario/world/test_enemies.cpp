@@ -13,7 +13,6 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "game/construction/Bomb.h"
@@ -195,37 +194,4 @@ TEST_F(Enemies, ContactDamageKeepsTheFractionAndWaitsASecondAndABomberDiesByItsO
     EXPECT_FALSE(bomber->bomb()->GetExploded());
     EXPECT_EQ(soldier->strengthTemp, 5);
     EXPECT_EQ(soldier->damageTaken, 0.0f);
-}
-
-// A soldier run down leaves no unseen wall where it stood: its own box goes with it, its scattered parts keep
-// theirs, and the reset stands it up whole.
-TEST_F(Enemies, ADeadSoldiersBoxNoLongerBlocksTheRoad) {
-    WithLevels({{"Level_954", LevelOf(1, {{"Ground_tile", 0, 0}, {"Soldier_crossbow", 0, 12}},
-                                      ",\"useMission\":[true],\"idMissionPointer\":[1],\"AiMove\":[true]")}});
-    StartMap("campaign", 954);
-    Frames(2);
-    GameObject* go = LevelObject("Soldier_crossbow");
-    auto* soldier = go ? go->GetComponent<InfantryAI>() : nullptr;
-    ASSERT_NE(soldier, nullptr);
-    auto* box = go->GetComponent<engine::Collider>();
-    ASSERT_NE(box, nullptr);
-    PressPlay();
-    const Vec3 at = go->transform()->position() + Vec3(0, 1.5f, 0);
-    auto blocked = [&] {
-        engine::RaycastHit hit;
-        return engine::Physics::Raycast(at - Vec3(3, 0, 0), Vec3(1, 0, 0), hit, 6.0f) &&
-               hit.collider && hit.collider->gameObject() == go;
-    };
-    EXPECT_TRUE(blocked()) << "the living soldier stands in the way";
-    soldier->DamageBlock(99);
-    Frames(2);
-    EXPECT_TRUE(soldier->dest);
-    EXPECT_FALSE(box->enabled());
-    EXPECT_FALSE(blocked());
-    EXPECT_EQ(Count(), 1);
-
-    PressSpace();
-    Frames(2);
-    EXPECT_TRUE(box->enabled());
-    EXPECT_TRUE(blocked());
 }
