@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/platform/PlayerPrefs.h"
@@ -52,6 +54,14 @@ std::vector<std::string> AllKeys() {
     // The settings panel's title names the block: every template has its name in the resource.
     for (const std::string& block : engine::Resources::List("Blocks")) keys.push_back(Localization::BlockNameKey(block));
     for (const std::string& k : game::Menu::kExtraKeys()) keys.push_back(k);  // the menu's own labels
+    // Captions written for one level: a caption template under MapObjects/ names its own key.
+    for (const std::string& name : engine::Resources::List("MapObjects")) {
+        const auto text = engine::Resources::LoadText("MapObjects/" + name);
+        const auto templ = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+        if (!templ.is_object() || !templ.contains("components")) continue;
+        for (const auto& c : templ["components"])
+            if (c.value("type", "") == "TaskText" && c.contains("textKey")) keys.push_back(c["textKey"].get<std::string>());
+    }
     return keys;
 }
 
