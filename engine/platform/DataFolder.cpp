@@ -59,17 +59,15 @@ bool DataFolder::SetPath(const std::string& dir) {
 }
 
 namespace {
-// Temporary data folders go when the process ends; thousands of test runs otherwise fill the disk. Made on the
-// first call, so whatever opened files in the folders afterwards (the preference store) is gone first. Only the
-// process that made a folder removes it: a forked child that exits (a test's crash or kill child) inherits the
-// list, and must not take its parent's folder with it.
+// Temporary data folders go when the process that made them ends; thousands of test runs otherwise fill the
+// disk. Made on the first call, so whatever opened files in the folders afterwards (the preference store) is gone
+// first. A forked child that exits normally leaves its parent's folders alone.
 struct TemporaryFolders {
-    std::vector<std::pair<pid_t, std::string>> made;
+    std::vector<std::pair<pid_t, std::string>> made;  // by the process that made each
     ~TemporaryFolders() {
         std::error_code ec;
-        const pid_t self = ::getpid();
-        for (const auto& [owner, dir] : made)
-            if (owner == self) fs::remove_all(dir, ec);
+        for (const auto& [maker, dir] : made)
+            if (maker == ::getpid()) fs::remove_all(dir, ec);
     }
 };
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Reflection.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Joints.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/construction/Building.h"
@@ -41,6 +42,7 @@ void Beam::Start() {
     if (f && specialObjects == SpecialObjects::Rotate) {
         lastRot = f->transform()->localEulerAngles();
         if (Transform* p = f->transform()->parent()) startPosY = p->position().y;
+        if (auto* hinge = f->GetComponent<HingeJoint>()) screwHingeStart_ = f->transform()->TransformPoint(hinge->anchor);
     }
     if (f && specialObjects == SpecialObjects::sword) {
         if (auto* rb = f->GetComponent<Rigidbody>()) bladeKinematic_ = rb->isKinematic;
@@ -81,7 +83,10 @@ void Beam::RotareOblect() {
     if (angle > -200 && angle < -5 && std::abs(lastAngle - whole) >= kRotateStep) {
         lastAngle = whole;
         if (screwing)
-            if (Transform* p = t->parent()) p->SetPosition(p->position() - Vec3(0, kScrewSink, 0));
+            if (Transform* p = t->parent()) {
+                p->SetPosition(p->position() - Vec3(0, kScrewSink, 0));
+                SinkScrewHinge();
+            }
         if (rotStep >= 3) {
             Report();
             rotStep = 0;
@@ -95,6 +100,15 @@ void Beam::RotareOblect() {
     if (angle < -1000) angle = 200;
     if (RotateOneDirection && angle >= -5) t->SetLocalEulerAngles(lastRot);
     lastRot = t->localEulerAngles();
+}
+
+void Beam::SinkScrewHinge() {
+    GameObject* f = fragments.Get();
+    Transform* p = f ? f->transform()->parent() : nullptr;
+    auto* hinge = f ? f->GetComponent<HingeJoint>() : nullptr;
+    if (!p || !hinge || hinge->connectedBody.Get()) return;
+    hinge->autoConfigureConnectedAnchor = false;
+    hinge->connectedAnchor = screwHingeStart_ - Vec3(0, startPosY - p->position().y, 0);
 }
 
 void Beam::Report() {
@@ -200,6 +214,7 @@ void Beam::DefaultObject() {
                     Vec3 at = p->position();
                     at.y = startPosY;
                     p->SetPosition(at);
+                    SinkScrewHinge();
                 }
             }
             lastAngle = 0;

@@ -60,12 +60,16 @@ public:
 private:
     engine::Routine CleanUp();
     void Report();
+    // A screw's moving part hangs on a hinge to the world; the hinge's world point goes down with the screw, or
+    // the hinge would hold the part at its starting height while the rest of the screw sinks.
+    void SinkScrewHinge();
 
     bool started_ = false;
     bool broken_ = false;
     // The sword's blade as it sat in the stone, restored by the reset so the pull can be replayed.
     bool bladeKinematic_ = true;
     bool bladeCollider_ = true;
+    engine::Vec3 screwHingeStart_{0.0f};  // the world point of the screw part's hinge at start
     std::vector<engine::Ref<engine::MeshRenderer>> hidden_;
 };
 

@@ -181,6 +181,34 @@ TEST_F(Destructibles, TurnsCountInStepsAndTheScrewComesBackUp) {
     EXPECT_EQ(Count(), 1) << "counting starts over";
 }
 
+// Turned by its own body, as a machine turns it, the screw's head goes down with the screw; the reset lifts both.
+TEST_F(Destructibles, AScrewTurnedByPhysicsTakesItsHeadDown) {
+    WithLevels({{"Level_943", LevelOf(99, {{"Screw", 0, 20}}, ",\"useMission\":[true],\"idMissionPointer\":[3],"
+                                                            "\"dontDestroyWall\":[false]")}});
+    StartMap("campaign", 943);
+    Frames(2);
+    Beam* screw = BeamOf(LevelObject("Screw"));
+    ASSERT_TRUE(screw && screw->fragments);
+    engine::Transform* head = screw->fragments->transform();
+    auto* body = head->gameObject()->GetComponent<engine::Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    const float headY = head->position().y, shaftY = head->parent()->position().y;
+    PressPlay();
+    for (int frame = 0; frame < 60; ++frame) {
+        body->SetAngularVelocity(Vec3(0, 2.0f, 0));  // about 2 degrees a frame
+        Frames(1);
+    }
+    const float sunk = shaftY - head->parent()->position().y;
+    EXPECT_GT(sunk, 5 * Beam::kScrewSink) << "it counted steps";
+    EXPECT_NEAR(head->position().y, headY - sunk, 0.02f) << "the head sank with the screw";
+    EXPECT_NEAR(head->localPosition().y, 0.3f, 0.02f) << "and stays on its shaft";
+
+    PressSpace();
+    Seconds(0.5f);
+    EXPECT_NEAR(head->parent()->position().y, shaftY, 1e-4f);
+    EXPECT_NEAR(head->position().y, headY, 0.02f) << "the reset lifts the head with the screw";
+}
+
 TEST_F(Destructibles, APulledSwordLeavesTheGrabbersLayerAndComesBackToTheStone) {
     WithLevels({{"Level_942", LevelOf(9, {{"Sword_in_stone", 0, 20}}, ",\"dontDestroyWall\":[false]")}});
     StartMap("campaign", 942);

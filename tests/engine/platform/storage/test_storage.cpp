@@ -381,3 +381,29 @@ TEST_F(Storage, LayerSetsUpTheDataFolderLogAndStoreFromOptions) {
     ASSERT_TRUE(PlayerPrefs::Open(nested + "/" + PlayerPrefs::kFileName));
     EXPECT_EQ(PlayerPrefs::GetInt("firstStart"), 1);
 }
+
+// A temporary data folder goes with the process that made it, and only with that one: a forked writer that exits
+// normally must not take its parent's folder along.
+TEST(TemporaryDataFolder, GoesWithTheProcessThatMadeIt) {
+    const std::string parents = DataFolder::UseTemporary();
+    ASSERT_FALSE(parents.empty());
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string own = DataFolder::UseTemporary();
+        if (::write(fds[1], own.data(), own.size()) < 0) ::_exit(2);
+        std::exit(0);
+    }
+    ::close(fds[1]);
+    char buf[4096];
+    const ssize_t n = ::read(fds[0], buf, sizeof buf);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(std::filesystem::exists(std::string(buf, static_cast<size_t>(n)))) << "the child's own folder went";
+    EXPECT_TRUE(std::filesystem::is_directory(parents)) << "the parent's folder stays";
+}
