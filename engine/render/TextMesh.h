@@ -4,12 +4,10 @@
 
 #include "engine/core/Component.h"
 #include "engine/render/Font.h"
+#include "engine/render/TextAnchor.h"
 
 namespace engine {
 
-enum class TextAnchor {
-    UpperLeft = 0, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight
-};
 
 // Text standing in the world in its object's XY plane, readable from in front (looking along +Z), seen from
 // both sides. characterSize is the height of a line in world units before the object's scale; fontSize only

@@ -2,14 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/TextAnchor.h"
 #include "engine/ui/Graphic.h"
 
 namespace engine { class Font; }
 
 namespace engine {
-
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
-                        LowerCenter, LowerRight };
 
 // One placed character of a laid-out text.
 struct TextGlyph {
