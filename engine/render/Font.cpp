@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
@@ -85,12 +86,48 @@ std::string Font::FindFontFile(const std::string& family) {
     return path;
 }
 
+namespace {
+// Each size of each family has an atlas of its own (4 MB). Sizes a screen no longer shows are let go once no
+// text has held or asked for them for a while, or every panel opened once would keep its sizes for the run.
+constexpr uint64_t kUnusedFrames = 600;
+struct CachedFont {
+    std::shared_ptr<Font> font;
+    uint64_t lastUse = 0;
+};
+std::map<std::pair<std::string, int>, CachedFont>& FontCache() {
+    static std::map<std::pair<std::string, int>, CachedFont> cache;
+    return cache;
+}
+void DropUnusedFonts() {
+    static uint64_t lastSweep = 0;
+    const uint64_t now = Time::frameCount;
+    if (now >= lastSweep && now - lastSweep < kUnusedFrames) return;
+    lastSweep = now;
+    auto& cache = FontCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        const CachedFont& c = it->second;
+        const bool unused = c.font && c.font.use_count() == 1 && (now < c.lastUse || now - c.lastUse >= kUnusedFrames);
+        it = unused ? cache.erase(it) : std::next(it);
+    }
+}
+}  // namespace
+
+size_t Font::CachedCount() {
+    size_t n = 0;
+    for (auto& [key, c] : FontCache()) n += c.font != nullptr;
+    return n;
+}
+
 std::shared_ptr<Font> Font::Get(const std::string& family, int pixelSize) {
-    static std::map<std::pair<std::string, int>, std::shared_ptr<Font>> cache;
+    auto& cache = FontCache();
+    DropUnusedFonts();
     pixelSize = std::clamp(pixelSize, 4, 256);
     auto key = std::make_pair(family, pixelSize);
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end()) {
+        it->second.lastUse = Time::frameCount;
+        return it->second.font;
+    }
     std::shared_ptr<Font> font;
     FT_Library lib = Library();
     std::string primary = FindFontFile(family);
@@ -120,7 +157,7 @@ std::shared_ptr<Font> Font::Get(const std::string& family, int pixelSize) {
             font->atlas_->repeat = false;
         }
     }
-    cache[key] = font;
+    cache[key] = {font, Time::frameCount};
     return font;
 }
 

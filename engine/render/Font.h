@@ -39,6 +39,7 @@ public:
     // A font by family at a pixel size, cached; falls back to Droid Sans Fallback for characters the family
     // lacks (Japanese). Null and one log line when no font file is found.
     static std::shared_ptr<Font> Get(const std::string& family = "DejaVu Sans", int pixelSize = 32);
+    static size_t CachedCount();  // fonts (family and size) kept, each with its atlas
     static std::string FindFontFile(const std::string& family);  // "" when fontconfig finds nothing close
     ~Font();
 
