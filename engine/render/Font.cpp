@@ -90,7 +90,7 @@ std::string Font::FindFontFile(const std::string& family) {
 }
 
 namespace {
-// Each size of each family has an atlas of its own (4 MB). Sizes a screen no longer shows are let go once no
+// Each size of each family has an atlas of its own (up to 4 MB). Sizes a screen no longer shows are let go once no
 // text has held or asked for them for a while, or every panel opened once would keep its sizes for the run.
 constexpr uint64_t kUnusedFrames = 600;
 struct CachedFont {
