@@ -3,6 +3,8 @@
 #   scripts/fuzz.sh [seconds per target, default 3600] [target names...]
 # Needs a build with clang's libFuzzer (build/, or $BUILD_DIR). Each target grows its own corpus in
 # $FUZZ_DIR (default build/fuzz-corpus/<target>) from the seed folders; findings land there as crash-*/leak-*.
+# RUNS=10000000 stops a target at that many executions (before its seconds are up); PARALLEL=n runs n targets
+# at once (default 1: the machine may be shared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -25,19 +27,30 @@ declare -A seeds=(
 )
 names=("$@")
 if [[ ${#names[@]} -eq 0 ]]; then names=(machine_file png script_input level_data localization_text player_prefs object_reader); fi
-failed=0
-printf '%-20s %14s %8s  %s\n' target executions seconds result
+limit=()
+if [[ -n "${RUNS:-}" ]]; then limit=(-runs="$RUNS"); fi
 for n in "${names[@]}"; do
-  bin="$dir/bin/fuzz_$n"
-  [[ -x "$bin" ]] || { echo "$bin is missing (no libFuzzer?)"; exit 1; }
-  corpus="$corpus_root/$n"
+  [[ -x "$dir/bin/fuzz_$n" ]] || { echo "$dir/bin/fuzz_$n is missing (no libFuzzer?)"; exit 1; }
+done
+# One target: its corpus, its log, and a line of figures.
+fuzz_one() {
+  local n="$1" corpus="$corpus_root/$1" log="$corpus_root/$1.log" result=ok runs
   mkdir -p "$corpus"
-  log="$corpus_root/$n.log"
-  result=ok
-  # shellcheck disable=SC2086
-  (cd "$corpus" && "$bin" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-      . $(for s in ${seeds[$n]}; do echo "$root/$s"; done)) >"$log" 2>&1 || { result="FINDING (see $log)"; failed=1; }
+  # shellcheck disable=SC2046,SC2086
+  (cd "$corpus" && "$dir/bin/fuzz_$n" -max_total_time="$secs" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 . $(for s in ${seeds[$n]}; do echo "$root/$s"; done)) >"$log" 2>&1 ||
+    result="FINDING (see $log)"
   runs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' | tail -1 || true)
   printf '%-20s %14s %8s  %s\n' "$n" "${runs:-?}" "$secs" "$result"
+  [[ "$result" == ok ]]
+}
+printf '%-20s %14s %8s  %s\n' target executions seconds result
+failed=0
+running=0
+for n in "${names[@]}"; do
+  if (( running >= ${PARALLEL:-1} )); then wait -n || failed=1; running=$((running - 1)); fi
+  fuzz_one "$n" &
+  running=$((running + 1))
 done
+while (( running > 0 )); do wait -n || failed=1; running=$((running - 1)); done
 exit $failed

@@ -11,15 +11,23 @@
 namespace engine {
 
 namespace {
-std::map<std::string, AudioClipPtr>& Cache() {
-    static std::map<std::string, AudioClipPtr> c;
+// Clips by path, held weakly: a clip lives while a source or a template holds it. Music is decoded whole (a
+// track is some 15 MB), so one kept after its scene was left would stay in memory for the rest of the run.
+std::map<std::string, std::weak_ptr<AudioClip>>& Cache() {
+    static std::map<std::string, std::weak_ptr<AudioClip>> c;
     return c;
+}
+void DropExpired() {
+    auto& cache = Cache();
+    for (auto it = cache.begin(); it != cache.end();) it = it->second.expired() ? cache.erase(it) : std::next(it);
 }
 }  // namespace
 
 AudioClipPtr AudioClip::Load(const std::string& path) {
     auto& cache = Cache();
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (auto it = cache.find(path); it != cache.end())
+        if (AudioClipPtr held = it->second.lock()) return held;
+    DropExpired();
     std::string file = Resources::FindFile(path, {".wav", ".ogg"});
     if (file.empty()) {
         Log::Warning("Audio", "no sound " + path + " (.wav or .ogg) in " + Resources::Root() + "; it stays silent");
@@ -58,6 +66,11 @@ AudioClipPtr AudioClip::FromFile(const std::string& file, const std::string& nam
 }
 
 void AudioClip::ClearCache() { Cache().clear(); }
+
+size_t AudioClip::LoadedCount() {
+    DropExpired();
+    return Cache().size();
+}
 
 AudioClip::~AudioClip() {
     if (chunk_) Mix_FreeChunk(chunk_);

@@ -11,9 +11,10 @@ namespace engine {
 
 class AudioClip {
 public:
-    // "Sounds/Click" (no extension) through the resource folder; cached; null with one log line when missing or
-    // unreadable.
+    // "Sounds/Click" (no extension) through the resource folder; null with one log line when missing or
+    // unreadable. The same clip while anything still holds it, decoded again once nothing does.
     static std::shared_ptr<AudioClip> Load(const std::string& path);
+    static size_t LoadedCount();  // clips loaded by path and still held
     // A file by its own path (tests, tools).
     static std::shared_ptr<AudioClip> FromFile(const std::string& file, const std::string& name);
     static void ClearCache();

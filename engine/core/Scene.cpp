@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <map>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -80,6 +84,11 @@ bool SceneManager::LoadSceneNow(const std::string& name) {
     }
     auto callbacks = s.callbacks;
     for (auto& [id, cb] : callbacks) cb(Runtime::Get().activeScene());
+#ifdef __GLIBC__
+    // The scene left behind freed its music and atlases (megabytes each) in the middle of the heap, where the
+    // allocator keeps them as its own; hand those pages back, or every trip between scenes would add some.
+    malloc_trim(0);
+#endif
     return true;
 }
 

@@ -249,6 +249,7 @@ public:
 
 private:
     bool Load(const std::string& file, sqlite3*& db, int& code);
+    std::string damage_;  // what the integrity check of the last Load found, "" when whole
     void ReportFailure() {
         if (!writer_) return;
         std::string why = writer_->TakeFailure();
@@ -306,8 +307,23 @@ bool Store::Load(const std::string& file, sqlite3*& db, int& code) {
     }
     sqlite3_finalize(all);
     if (code != SQLITE_DONE) return false;
-    code = SQLITE_OK;
+    // Rows can still read from a file damaged where the next commit writes (a page's free space); every save
+    // would then fail. Found now, it is set aside like an unreadable one, and what it still held is kept.
+    damage_.clear();
+    sqlite3_stmt* check = nullptr;
+    code = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check, nullptr);
+    if (code == SQLITE_OK && (code = sqlite3_step(check)) == SQLITE_ROW) {
+        const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+        if (!verdict || std::string(verdict) != "ok") damage_ = verdict ? verdict : "no verdict";
+        code = SQLITE_OK;
+    }
+    sqlite3_finalize(check);
+    if (code != SQLITE_OK) return false;
     values_ = std::move(loaded);
+    if (!damage_.empty()) {
+        code = SQLITE_CORRUPT;
+        return false;
+    }
     return true;
 }
 
@@ -324,10 +340,12 @@ bool Store::Open(const std::string& file) {
                                       "; settings are kept in memory only");
         return false;
     };
+    std::unordered_map<std::string, Value> salvaged;
     if (!Load(file, db, code)) {
-        const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        const std::string why = !damage_.empty() ? damage_ : db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         const int primary = code & 0xff;
         if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) return give_up(why);
+        salvaged = std::exchange(values_, {});
         sqlite3_close(db);
         db = nullptr;
         // Unreadable: keep the damaged file for inspection and start afresh rather than refuse to run.
@@ -337,9 +355,18 @@ bool Store::Open(const std::string& file) {
         std::filesystem::remove(file + "-shm", ec);
         if (!Load(file, db, code)) return give_up(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
         Log::Error("PlayerPrefs", "the preference store \"" + file + "\" was damaged (" + why +
-                                      "); it was moved to \"" + file + ".corrupt\" and a new one started");
+                                      "); it was moved to \"" + file + ".corrupt\" and a new one started" +
+                                      (salvaged.empty() ? std::string()
+                                                        : " with the " + std::to_string(salvaged.size()) +
+                                                              " settings it still held"));
     }
     writer_ = std::make_unique<DiskWriter>(db, file);
+    if (!salvaged.empty()) {
+        Batch kept;
+        for (auto& [key, value] : salvaged) kept.ops[key] = value;
+        values_ = std::move(salvaged);
+        writer_->Submit(std::move(kept));
+    }
     path_ = file;
     if (!registered_) {
         Runtime::Get().AddSystem(this);

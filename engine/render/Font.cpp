@@ -9,11 +9,15 @@
 #include <cstring>
 
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 
 namespace engine {
 
 namespace {
-constexpr int kAtlasSize = 2048;
+// An atlas starts small and doubles as glyphs arrive: most sizes show a few dozen characters, and a full-size
+// atlas for each would cost 4 MB a size.
+constexpr int kAtlasStart = 256;
+constexpr int kAtlasMax = 2048;
 constexpr const char* kFallbackFamily = "Droid Sans Fallback";
 
 FT_Library Library() {
@@ -85,12 +89,48 @@ std::string Font::FindFontFile(const std::string& family) {
     return path;
 }
 
+namespace {
+// Each size of each family has an atlas of its own (up to 4 MB). Sizes a screen no longer shows are let go once no
+// text has held or asked for them for a while, or every panel opened once would keep its sizes for the run.
+constexpr uint64_t kUnusedFrames = 600;
+struct CachedFont {
+    std::shared_ptr<Font> font;
+    uint64_t lastUse = 0;
+};
+std::map<std::pair<std::string, int>, CachedFont>& FontCache() {
+    static std::map<std::pair<std::string, int>, CachedFont> cache;
+    return cache;
+}
+void DropUnusedFonts() {
+    static uint64_t lastSweep = 0;
+    const uint64_t now = Time::frameCount;
+    if (now >= lastSweep && now - lastSweep < kUnusedFrames) return;
+    lastSweep = now;
+    auto& cache = FontCache();
+    for (auto it = cache.begin(); it != cache.end();) {
+        const CachedFont& c = it->second;
+        const bool unused = c.font && c.font.use_count() == 1 && (now < c.lastUse || now - c.lastUse >= kUnusedFrames);
+        it = unused ? cache.erase(it) : std::next(it);
+    }
+}
+}  // namespace
+
+size_t Font::CachedCount() {
+    size_t n = 0;
+    for (auto& [key, c] : FontCache()) n += c.font != nullptr;
+    return n;
+}
+
 std::shared_ptr<Font> Font::Get(const std::string& family, int pixelSize) {
-    static std::map<std::pair<std::string, int>, std::shared_ptr<Font>> cache;
+    auto& cache = FontCache();
+    DropUnusedFonts();
     pixelSize = std::clamp(pixelSize, 4, 256);
     auto key = std::make_pair(family, pixelSize);
     auto it = cache.find(key);
-    if (it != cache.end()) return it->second;
+    if (it != cache.end()) {
+        it->second.lastUse = Time::frameCount;
+        return it->second.font;
+    }
     std::shared_ptr<Font> font;
     FT_Library lib = Library();
     std::string primary = FindFontFile(family);
@@ -115,24 +155,25 @@ std::shared_ptr<Font> Font::Get(const std::string& family, int pixelSize) {
             font->ascender_ = static_cast<float>(f->size->metrics.ascender) / 64.0f;
             font->descender_ = static_cast<float>(f->size->metrics.descender) / 64.0f;
             font->lineHeight_ = static_cast<float>(f->size->metrics.height) / 64.0f;
-            font->atlas_ = std::make_shared<Texture>(kAtlasSize, kAtlasSize, Texture::Format::R8);
+            font->atlas_ = std::make_shared<Texture>(kAtlasStart, kAtlasStart, Texture::Format::R8);
             font->atlas_->name = family + " " + std::to_string(pixelSize);
             font->atlas_->repeat = false;
         }
     }
-    cache[key] = font;
+    cache[key] = {font, Time::frameCount};
     return font;
 }
 
 Font::~Font() = default;
 
 bool Font::Place(int w, int h, int& x, int& y) {
-    if (penX_ + w + 1 > kAtlasSize) {
+    const int side = atlas_->width;
+    if (penX_ + w + 1 > side) {
         penX_ = 1;
         penY_ += rowH_ + 1;
         rowH_ = 0;
     }
-    if (penY_ + h + 1 > kAtlasSize) return false;
+    if (penY_ + h + 1 > side) return false;
     x = penX_;
     y = penY_;
     penX_ += w + 1;
@@ -158,8 +199,22 @@ const Font::Glyph* Font::GetGlyph(char32_t c) {
         out.advance = static_cast<float>(g->advance.x) / 64.0f;
         out.face = static_cast<int>(fi);
         if (out.w > 0 && out.h > 0) {
-            if (!Place(out.w, out.h, out.x, out.y)) {
-                // Full: start over; texts lay themselves out again when the generation moves on.
+            bool placed = Place(out.w, out.h, out.x, out.y);
+            while (!placed && atlas_->width < kAtlasMax) {
+                // Room for twice as many: glyphs keep their places, their atlas coordinates change.
+                const int side = atlas_->width, bigger = side * 2;
+                std::vector<uint8_t> pixels(static_cast<size_t>(bigger) * bigger, uint8_t(0));
+                for (int row = 0; row < side; ++row)
+                    std::memcpy(&pixels[static_cast<size_t>(row) * bigger], &atlas_->pixels[static_cast<size_t>(row) * side],
+                                static_cast<size_t>(side));
+                atlas_->pixels = std::move(pixels);
+                atlas_->width = atlas_->height = bigger;
+                atlas_->MarkChanged();
+                ++generation_;
+                placed = Place(out.w, out.h, out.x, out.y);
+            }
+            if (!placed) {
+                // Full at the largest size: start over; texts lay themselves out again when the generation moves on.
                 glyphs_.clear();
                 std::fill(atlas_->pixels.begin(), atlas_->pixels.end(), uint8_t(0));
                 penX_ = penY_ = 1;
@@ -168,7 +223,8 @@ const Font::Glyph* Font::GetGlyph(char32_t c) {
                 if (!Place(out.w, out.h, out.x, out.y)) return nullptr;
             }
             for (int row = 0; row < out.h; ++row)
-                std::memcpy(&atlas_->pixels[static_cast<size_t>(out.y + row) * kAtlasSize + static_cast<size_t>(out.x)],
+                std::memcpy(&atlas_->pixels[static_cast<size_t>(out.y + row) * static_cast<size_t>(atlas_->width) +
+                                            static_cast<size_t>(out.x)],
                             g->bitmap.buffer + static_cast<ptrdiff_t>(row) * g->bitmap.pitch, static_cast<size_t>(out.w));
             atlas_->MarkChanged();
         }
@@ -238,7 +294,6 @@ Font::Layout Font::LayoutText(std::string_view utf8, float scale, TextAlignment 
     float widest = 0;
     std::vector<float> widths;
     for (auto& l : lines) widths.push_back(width(l)), widest = std::max(widest, widths.back());
-    const float inv = 1.0f / kAtlasSize;
     for (size_t li = 0; li < lines.size(); ++li) {
         float x = 0;
         if (align == TextAlignment::Center) x = -widths[li] * 0.5f;
@@ -249,6 +304,7 @@ Font::Layout Font::LayoutText(std::string_view utf8, float scale, TextAlignment 
             const Glyph* g = GetGlyph(line[i]);
             if (!g) continue;
             if (g->w > 0 && g->h > 0) {
+                const float inv = 1.0f / static_cast<float>(atlas_->width);
                 Quad q;
                 q.min = {x + static_cast<float>(g->bearingX) * scale, baseline + static_cast<float>(g->bearingY - g->h) * scale};
                 q.max = {q.min.x + static_cast<float>(g->w) * scale, q.min.y + static_cast<float>(g->h) * scale};

@@ -39,6 +39,7 @@ public:
     // A font by family at a pixel size, cached; falls back to Droid Sans Fallback for characters the family
     // lacks (Japanese). Null and one log line when no font file is found.
     static std::shared_ptr<Font> Get(const std::string& family = "DejaVu Sans", int pixelSize = 32);
+    static size_t CachedCount();  // fonts (family and size) kept, each with its atlas
     static std::string FindFontFile(const std::string& family);  // "" when fontconfig finds nothing close
     ~Font();
 
@@ -55,7 +56,8 @@ public:
                       float lineSpacing = 1, float maxWidth = 0);
     Vec2 Measure(std::string_view utf8, float scale = 1, float lineSpacing = 1, float maxWidth = 0);
 
-    // R8 coverage, rows from the top; cleared (and the generation advanced) when it runs full.
+    // R8 coverage, rows from the top; doubled (up to 2048 a side) as glyphs arrive, cleared when full at that size;
+    // either advances the generation.
     const std::shared_ptr<Texture>& atlas() const { return atlas_; }
     uint64_t generation() const { return generation_; }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -19,8 +20,14 @@
 using engine::PlayerPrefs;
 
 namespace {
+// Each run commits with full syncs: on a memory file system (/dev/shm) those cost nothing, and the runs are many
+// times faster than on a disk. The store reads and writes the same either way.
 const std::string& StoreFile() {
-    static const std::string file = "/tmp/rigsmith_fuzz_prefs_" + std::to_string(getpid()) + ".sqlite";
+    static const std::string file = [] {
+        const char* dir = std::getenv("RIGSMITH_FUZZ_TMP");
+        std::string d = dir && *dir ? dir : (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
+        return d + "/rigsmith_fuzz_prefs_" + std::to_string(getpid()) + ".sqlite";
+    }();
     return file;
 }
 void RemoveStore() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Random play, headless: random taps, drags, keys and wheel notches over the whole screen (palette, panels, play,
 menu) on the sandbox and every level. Each run must end by itself with exit code 0 and no sanitizer report; its
-resident memory is sampled, the peak printed, and the last tenth of the samples may not grow more than 5 % over
+resident memory is sampled, the peak printed (and the median of each tenth), and the peak of the last tenth of the samples may not grow more than 5 % over
 the first tenth (after the first tenth of the run, when loading is done).
 
   tools/soak/soak.py --bin build/bin/rigsmith [--minutes 30] [--frames N] [--runs sandbox,0,1,3,5] [--seed 1]
@@ -97,7 +97,10 @@ def run(binary, target, frames, seed, work, check_flat):
         body = samples[tenth:]  # loading is over after the first tenth
         t = max(1, len(body) // 10)
         first, last = max(body[:t]), max(body[-t:])
-        flat = f"{100.0 * (last - first) / first:+.1f}%"
+        # The median of each tenth tells growth from the short peak of a scene switch (a track decoded anew).
+        mid_first, mid_last = sorted(body[:t])[t // 2], sorted(body[-t:])[t // 2]
+        flat = (f"{100.0 * (last - first) / first:+.1f}% (medians {mid_first / 1024:.0f} and {mid_last / 1024:.0f} MB,"
+                f" {100.0 * (mid_last - mid_first) / mid_first:+.1f}%)")
         if check_flat and last > first * 1.05:
             problems.append(f"memory grew from {first} kB to {last} kB")
     print(f"{target:>8}: {frames} frames ({frames / 3600:.1f} simulated min) in {secs:.0f} s, peak {peak / 1024:.0f} MB,"

@@ -17,6 +17,7 @@
 #include "engine/render/RenderLayer.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/TextMesh.h"
+#include "engine/render/Texture.h"
 
 using namespace engine;
 
@@ -326,6 +327,54 @@ TEST(Text, FontsLayOutLatinCyrillicAndJapanese) {
     EXPECT_GE(wrapped.lines, 2);
     EXPECT_LE(wrapped.max.x - wrapped.min.x, 120.5f);
     EXPECT_EQ(DecodeUtf8("a\xD0\x96\xE6\xA9\x9F\xFF"), std::u32string(U"aЖ機\uFFFD"));
+}
+
+// The atlas of a size starts small and doubles as glyphs arrive; a glyph placed before it grew still reads its
+// own pixels, and a layout made after the growth points into the bigger atlas.
+TEST(Text, AFontAtlasGrowsAndKeepsItsGlyphs) {
+    auto font = Font::Get("DejaVu Sans", 61);  // a size no other test asks for: a fresh atlas
+    ASSERT_TRUE(font);
+    EXPECT_LE(font->atlas()->width, 256) << "a size showing a few characters keeps a small atlas";
+    const Font::Glyph* a = font->GetGlyph(U'A');
+    ASSERT_TRUE(a && a->w > 0);
+    const Font::Glyph firstA = *a;
+    const auto pixelsOf = [&](const Font::Glyph& g) {
+        std::vector<uint8_t> out;
+        const Texture& t = *font->atlas();
+        for (int y = g.y; y < g.y + g.h; ++y)
+            for (int x = g.x; x < g.x + g.w; ++x) out.push_back(t.pixels[static_cast<size_t>(y) * t.width + x]);
+        return out;
+    };
+    const std::vector<uint8_t> before = pixelsOf(firstA);
+    const uint64_t generation = font->generation();
+    for (char32_t c = 0x410; c < 0x450; ++c) font->GetGlyph(c);  // Cyrillic: more than a small atlas holds
+    for (char32_t c = U'a'; c <= U'z'; ++c) font->GetGlyph(c);
+    EXPECT_GT(font->atlas()->width, 256);
+    EXPECT_EQ(font->atlas()->height, font->atlas()->width);
+    EXPECT_NE(font->generation(), generation) << "texts must lay out again";
+    ASSERT_EQ(font->GetGlyph(U'A')->x, firstA.x);
+    EXPECT_EQ(pixelsOf(firstA), before);
+    Font::Layout l = font->LayoutText("A");
+    ASSERT_EQ(l.quads.size(), 1u);
+    const float side = static_cast<float>(font->atlas()->width);
+    EXPECT_NEAR(l.quads[0].uvMin.x, firstA.x / side, 1e-6f);
+    EXPECT_NEAR(l.quads[0].uvMax.x, (firstA.x + firstA.w) / side, 1e-6f);
+}
+
+// A size nobody holds or asks for is let go after a while (its atlas with it); one still held stays.
+TEST(Text, AFontSizeNobodyUsesIsLetGo) {
+    Time::Reset();
+    std::weak_ptr<Font> dropped = Font::Get("DejaVu Sans", 57);
+    std::shared_ptr<Font> held = Font::Get("DejaVu Sans", 59);
+    Time::frameCount += 599;
+    EXPECT_EQ(Font::Get("DejaVu Sans", 59), held);
+    EXPECT_FALSE(dropped.expired()) << "asked for a moment ago";
+    const size_t before = Font::CachedCount();
+    Time::frameCount += 601;
+    EXPECT_EQ(Font::Get("DejaVu Sans", 59), held);  // any request sweeps now and then
+    EXPECT_TRUE(dropped.expired());
+    EXPECT_LT(Font::CachedCount(), before);
+    Time::Reset();
 }
 
 TEST_F(RenderWorld, TextMeshStandsOnItsAnchor) {

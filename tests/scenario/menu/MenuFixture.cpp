@@ -61,6 +61,8 @@ void MenuScene::Start(const std::string& data, std::function<void()> beforeFirst
     AppOptions o;
     o.headless = true;
     o.scene = scene;
+    o.mode = startMode;
+    o.level = startLevel;
     dataDir = data.empty() ? DataFolder::UseTemporary() : data;
     o.dataDir = dataDir;
     o.resourcesDir = resources;

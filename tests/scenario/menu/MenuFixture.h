@@ -43,6 +43,8 @@ protected:
     void Select(engine::Scrollbar* bar, int cell, int cells);
 
     static std::string resources;  // the copied resource folder
+    std::string startMode;         // --mode of the next Start ("" = the stored choice)
+    int startLevel = -1;           // --level of the next Start (-1 = the stored one)
     std::string dataDir;
     std::unique_ptr<engine::App> app;
 };

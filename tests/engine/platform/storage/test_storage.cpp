@@ -199,6 +199,26 @@ TEST_F(Storage, DamagedStoreIsSetAsideAndAFreshOneStarted) {
     EXPECT_EQ(PlayerPrefs::GetInt("y"), 4);
 }
 
+// A file whose rows still read but whose free space is damaged (found by fuzzing): it opened, and every save
+// after failed. It is set aside at once and the settings it held move to the fresh store.
+TEST_F(Storage, AStoreDamagedWhereCommitsWriteKeepsWhatItHeld) {
+    fs::copy_file(RIGSMITH_STORAGE_FIXTURES "/free_space_damaged.sqlite", prefsFile, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(PlayerPrefs::Open(prefsFile));
+    EXPECT_EQ(log.Count(), 1u);
+    EXPECT_TRUE(log.Contains("the 4 settings it still held"));
+    EXPECT_TRUE(fs::exists(prefsFile + ".corrupt"));
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 250);
+    EXPECT_EQ(PlayerPrefs::GetString("language"), "RU");
+    PlayerPrefs::SetInt("x", 3);
+    EXPECT_TRUE(PlayerPrefs::Save());
+    PlayerPrefs::Close();
+    EXPECT_EQ(IntegrityCheck(prefsFile), "ok");
+    ASSERT_TRUE(PlayerPrefs::Open(prefsFile));
+    EXPECT_EQ(PlayerPrefs::GetInt("coins"), 250);
+    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("volume_music"), 0.75f);
+    EXPECT_EQ(PlayerPrefs::GetInt("x"), 3);
+}
+
 // A child process writes in a burst, frame after frame, and reports each time the disk thread finished a
 // commit; it is killed at an arbitrary moment. Every value reported committed must be in the store, the
 // entries of one frame must have landed together, and the store must be whole.

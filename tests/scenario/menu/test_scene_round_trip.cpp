@@ -1,0 +1,43 @@
+// Leaving a scene lets go of what only it used. Music is decoded whole (some 15 MB a track) and each font size
+// has a 4 MB atlas, so one kept after its scene was left would stay in memory for the rest of the run.
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Object.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Font.h"
+#include "tests/scenario/menu/MenuFixture.h"
+
+using namespace engine;
+
+namespace {
+struct Held {
+    size_t clips, fonts, objects;
+};
+Held Now() { return {AudioClip::LoadedCount(), Font::CachedCount(), Object::LiveCount()}; }
+}  // namespace
+
+TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
+    startMode = "campaign";
+    startLevel = 0;
+    Start("", {}, "Map");  // straight into level 0, as the soak and a resumed run start
+    ASSERT_EQ(SceneManager::GetActiveScene()->name, "Map");
+    Frames(700);
+    const Held first = Now();
+    size_t objectsAfterFirstTrip = 0;  // the menu leaves its options behind for the run: counted from trip 1
+    for (int trip = 1; trip <= 3; ++trip) {
+        SceneManager::LoadScene("Menu");
+        Frames(30);
+        ASSERT_EQ(SceneManager::GetActiveScene()->name, "Menu");
+        if (trip == 1) Press("Canvas/PanelChangeLang/Box/ButtonOk");
+        Press("Canvas/ButtonPlay");  // campaign -> levels
+        Press("Canvas/ButtonPlay");  // level 0
+        ASSERT_EQ(SceneManager::GetActiveScene()->name, "Map");
+        Frames(700);  // long enough for the menu's font sizes to count as unused
+        const Held now = Now();
+        EXPECT_EQ(now.clips, first.clips) << "decoded sounds after trip " << trip;
+        EXPECT_EQ(now.fonts, first.fonts) << "font sizes after trip " << trip;
+        if (trip == 1) objectsAfterFirstTrip = now.objects;
+        EXPECT_EQ(now.objects, objectsAfterFirstTrip) << "live objects after trip " << trip;
+    }
+}
