@@ -44,11 +44,11 @@ void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, b
     for (MeshRenderer* r : renderers) {
         GameObject* go = r->gameObject();
         if (!r->isActiveAndEnabled() || !InLayerMask(cullingMask, go)) continue;
-        MeshFilter* f = r->meshFilter();
-        std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
+        const MeshFilter* f = r->meshFilter();
+        const Mesh* mesh = f ? f->sharedMeshPointer() : nullptr;
         if (!mesh || mesh->vertices.empty()) continue;
         Vec3 mn, mx;
-        r->worldBounds(mesh.get(), mn, mx);
+        r->worldBounds(mesh, mn, mx);
         const bool view = inView(mn, mx);
         const bool caster = shadows && r->castShadows && inShadow(mn, mx);
         if (!view && !caster) continue;
@@ -60,7 +60,7 @@ void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, b
         for (int i = 0; i < n; ++i) {
             if (mesh->GetTriangles(i).empty()) continue;
             Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
-            const DrawItem item{mesh.get(), i, model, m, r->receiveShadows, mirrored, 0};
+            const DrawItem item{mesh, i, model, m, r->receiveShadows, mirrored, 0};
             if (view) emitView(item, center);
             if (caster) emitShadow(item);
         }
