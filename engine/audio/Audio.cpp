@@ -45,10 +45,15 @@ AudioSystem& System() {
     return s;
 }
 
-bool TryOpen() {
+bool TryOpen(bool dummy) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     M().subsystem = true;
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Clips are decoded into the device's format. Nobody hears the dummy device, so there they stay as our files
+    // hold them (22050 Hz mono, 16 bits) instead of four times that; the same buffer time keeps sounds ending
+    // when they would on a real device.
+    const int ok = dummy ? Mix_OpenAudioDevice(22050, AUDIO_S16SYS, 1, 512, nullptr, 0)
+                         : Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
+    if (ok != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         M().subsystem = false;
         return false;
@@ -71,11 +76,11 @@ bool Audio::Open(bool headless) {
     MixerState& m = M();
     if (m.open) return true;
     if (headless) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    bool ok = TryOpen();
+    bool ok = TryOpen(headless);
     if (!ok && !headless) {
         Log::Warning("Audio", std::string("no sound device (") + SDL_GetError() + "); the game plays silently");
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        ok = TryOpen();
+        ok = TryOpen(true);
     }
     if (!ok) {
         Log::Error("Audio", std::string("the sound mixer could not start: ") + Mix_GetError());

@@ -61,6 +61,7 @@ void GameObject::SetActive(bool value) {
 Component* GameObject::Attach(Component* c) {
     c->gameObject_ = this;
     components_.emplace_back(c);
+    ++componentsVersion_;
     Runtime::Get().OnComponentAdded(c);
     return c;
 }
@@ -73,6 +74,7 @@ Component* GameObject::AddComponentByName(const std::string& typeName) {
 void GameObject::RemoveComponent(Component* c) {
     auto it = std::find_if(components_.begin(), components_.end(), [c](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);
+    ++componentsVersion_;
 }
 
 void Destroy(Object* o, float delay) {

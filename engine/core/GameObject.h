@@ -61,6 +61,8 @@ public:
     T* GetComponentInParent() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added or removed: a lookup kept by a component stays good while it holds.
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
 private:
     friend class Runtime;
@@ -73,6 +75,7 @@ private:
 
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
+    uint64_t componentsVersion_ = 0;
     Scene* scene_ = nullptr;
     int layer_ = 0;
     bool activeSelf_ = true;

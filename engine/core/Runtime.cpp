@@ -239,6 +239,7 @@ void Runtime::DestroyGameObjectNow(GameObject* go) {
         owned->transform_.parent_ = nullptr;
         // Components go before the transform and the object itself.
         for (auto& c : owned->components_) Unlist(c.get());
+        ++owned->componentsVersion_;
         while (!owned->components_.empty()) owned->components_.pop_back();
     }
 }

@@ -11,17 +11,29 @@ void MeshFilter::OnCopied(const Component& source) {
     explicit_ = s.own_ ? std::shared_ptr<const Mesh>(std::make_shared<Mesh>(*s.own_)) : s.explicit_;
 }
 
-std::shared_ptr<const Mesh> MeshFilter::sharedMesh() const {
-    if (own_) return own_;
-    if (explicit_) return explicit_;
-    if (meshName.empty()) return nullptr;
+void MeshFilter::RefreshPrimitive() const {
     if (!primitive_ || builtName_ != meshName || builtSize_ != size || builtCenter_ != center) {
         builtName_ = meshName;
         builtSize_ = size;
         builtCenter_ = center;
         primitive_ = Mesh::SharedPrimitive(meshName, size, center);
     }
+}
+
+std::shared_ptr<const Mesh> MeshFilter::sharedMesh() const {
+    if (own_) return own_;
+    if (explicit_) return explicit_;
+    if (meshName.empty()) return nullptr;
+    RefreshPrimitive();
     return primitive_;
+}
+
+const Mesh* MeshFilter::sharedMeshPointer() const {
+    if (own_) return own_.get();
+    if (explicit_) return explicit_.get();
+    if (meshName.empty()) return nullptr;
+    RefreshPrimitive();
+    return primitive_.get();
 }
 
 void MeshFilter::SetSharedMesh(std::shared_ptr<const Mesh> mesh) {

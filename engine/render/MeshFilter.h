@@ -21,11 +21,15 @@ public:
 
     // The mesh drawn: the one set in code, else the primitive of meshName/size/center (null when none).
     std::shared_ptr<const Mesh> sharedMesh() const;
+    // The same without taking a share of it, for the renderer's walk over every object each frame; good while
+    // the filter and its fields stay as they are.
+    const Mesh* sharedMeshPointer() const;
     void SetSharedMesh(std::shared_ptr<const Mesh> mesh);
     // A mesh of this object alone, copied from the shared one on first use, for editing in place.
     std::shared_ptr<Mesh> mesh();
 
 private:
+    void RefreshPrimitive() const;
     std::shared_ptr<const Mesh> explicit_;
     std::shared_ptr<Mesh> own_;
     mutable std::shared_ptr<const Mesh> primitive_;

@@ -68,18 +68,29 @@ Material* MeshRenderer::materialAt(int index) {
     return resolved_[static_cast<size_t>(index)].get();
 }
 
-MeshFilter* MeshRenderer::meshFilter() const { return gameObject()->GetComponent<MeshFilter>(); }
+MeshFilter* MeshRenderer::meshFilter() const {
+    const GameObject* go = gameObject();
+    if (filterVersion_ != go->componentsVersion()) {
+        filter_ = go->GetComponent<MeshFilter>();
+        filterVersion_ = go->componentsVersion();
+    }
+    return filter_;
+}
 
 bool MeshRenderer::worldBounds(Vec3& mn, Vec3& mx) const {
     MeshFilter* f = meshFilter();
     std::shared_ptr<const Mesh> m = f ? f->sharedMesh() : nullptr;
+    return worldBounds(m.get(), mn, mx);
+}
+
+bool MeshRenderer::worldBounds(const Mesh* m, Vec3& mn, Vec3& mx) const {
     if (!m || m->vertices.empty()) {
         mn = mx = transform()->position();
         return false;
     }
     const Mesh::Bounds& b = m->bounds();
     BoundsCache& k = bounds_;
-    if (k.mesh == m.get() && k.stamp == transform()->worldStamp() && k.center == b.center &&
+    if (k.mesh == m && k.stamp == transform()->worldStamp() && k.center == b.center &&
         k.extents == b.extents) {
         mn = k.min;
         mx = k.max;
@@ -92,7 +103,7 @@ bool MeshRenderer::worldBounds(Vec3& mn, Vec3& mx) const {
     for (int i = 0; i < 3; ++i) e += glm::abs(A[i]) * b.extents[i];
     mn = c - e;
     mx = c + e;
-    k = {m.get(), b.center, b.extents, transform()->worldStamp(), mn, mx};
+    k = {m, b.center, b.extents, transform()->worldStamp(), mn, mx};
     return true;
 }
 

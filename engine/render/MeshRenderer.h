@@ -40,6 +40,8 @@ public:
     MeshFilter* meshFilter() const;
     // World-space box around the drawn mesh (zero size when there is none).
     bool worldBounds(Vec3& min, Vec3& max) const;
+    // The same for `mesh`, the filter's mesh the caller already holds (the renderer walks every object each frame).
+    bool worldBounds(const Mesh* mesh, Vec3& min, Vec3& max) const;
 
 private:
     std::vector<std::shared_ptr<Material>> resolved_;
@@ -54,6 +56,9 @@ private:
         Vec3 min{0}, max{0};
     };
     mutable BoundsCache bounds_;
+    // The object's filter as last looked up, while its components stay the same (the renderer asks every frame).
+    mutable MeshFilter* filter_ = nullptr;
+    mutable uint64_t filterVersion_ = ~uint64_t(0);
 };
 
 }  // namespace engine

@@ -62,20 +62,18 @@ Vec3 ParticleSystem::WorldPosition(const Particle& p) const {
 }
 
 void ParticleSystem::EmitOne() {
-    if (!seeded_) {
-        rng_.seed(randomSeed ? randomSeed : 0x5eed1234u);
-        seeded_ = true;
-    }
+    if (!rng_) rng_ = std::make_unique<std::mt19937>(randomSeed ? randomSeed : 0x5eed1234u);
+    std::mt19937& rng = *rng_;
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     Vec3 pos, dir;
     if (shape == ParticleShape::Sphere) {
         // Uniform in the ball: direction uniform on the sphere, distance by the cube root.
-        float z = u(rng_) * 2 - 1, a = u(rng_) * 2 * Mathf::PI, s = std::sqrt(std::max(0.0f, 1 - z * z));
+        float z = u(rng) * 2 - 1, a = u(rng) * 2 * Mathf::PI, s = std::sqrt(std::max(0.0f, 1 - z * z));
         dir = Vec3(s * std::cos(a), s * std::sin(a), z);
-        pos = dir * (radius * std::cbrt(u(rng_)));
+        pos = dir * (radius * std::cbrt(u(rng)));
     } else {
         // A point on the disc; its direction leans outwards in proportion to how far out it starts.
-        float a = u(rng_) * 2 * Mathf::PI, d = std::sqrt(u(rng_));
+        float a = u(rng) * 2 * Mathf::PI, d = std::sqrt(u(rng));
         Vec3 radial(std::cos(a), std::sin(a), 0);
         pos = radial * (radius * d);
         float tilt = glm::radians(std::clamp(angle, 0.0f, 90.0f)) * d;
@@ -89,7 +87,7 @@ void ParticleSystem::EmitOne() {
         p.position = pos;
         p.velocity = dir * startSpeed;
     }
-    if (speedSpread > 0) p.velocity *= 1.0f - std::clamp(speedSpread, 0.0f, 1.0f) * u(rng_);
+    if (speedSpread > 0) p.velocity *= 1.0f - std::clamp(speedSpread, 0.0f, 1.0f) * u(rng);
     p.lifetime = std::max(startLifetime, 1e-4f);
     p.size = startSize;
     p.color = startColor;

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,8 +80,7 @@ private:
     void EmitBursts(float from, float to);  // bursts whose time lies in [from, to) of the cycle
     void Age();  // size and colour over each particle's life
     std::vector<Particle> particles_;
-    std::mt19937 rng_;
-    bool seeded_ = false;
+    std::unique_ptr<std::mt19937> rng_;  // made on the first emission: many systems (effects of blocks at rest) never emit
     bool playing_ = false;
     float time_ = 0;        // into the current cycle
     float emitCarry_ = 0;   // fractional particles owed

@@ -34,21 +34,24 @@ void RemoveOne(std::vector<T*>& v, T* p) {
 
 bool InLayerMask(int mask, const GameObject* go) { return (static_cast<uint32_t>(mask) >> go->layer()) & 1u; }
 
-// The draws of every enabled renderer in the mask (only the shadow casters, when asked) whose world bounds pass
-// `visible`: one per sub-mesh with triangles, with its material (the default one when the renderer has none).
-// `emit` gets each draw and the centre of its renderer's bounds. Both the view and the shadow pass gather here.
-template <class Visible, class Emit>
-void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, bool castersOnly, Visible&& visible,
-                 Emit&& emit) {
+// The draws of every enabled renderer in the mask, walked once for the view and the shadow pass: one per
+// sub-mesh with triangles, with its material (the default one when the renderer has none). `emitView` gets each
+// draw of a renderer whose world bounds pass `inView`, with the centre of those bounds; `emitShadow` each draw of
+// a shadow caster whose bounds pass `inShadow` (only asked when `shadows`).
+template <class InView, class InShadow, class EmitView, class EmitShadow>
+void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, bool shadows, InView&& inView,
+                 InShadow&& inShadow, EmitView&& emitView, EmitShadow&& emitShadow) {
     for (MeshRenderer* r : renderers) {
         GameObject* go = r->gameObject();
-        if ((castersOnly && !r->castShadows) || !r->isActiveAndEnabled() || !InLayerMask(cullingMask, go)) continue;
-        MeshFilter* f = r->meshFilter();
-        std::shared_ptr<const Mesh> mesh = f ? f->sharedMesh() : nullptr;
+        if (!r->isActiveAndEnabled() || !InLayerMask(cullingMask, go)) continue;
+        const MeshFilter* f = r->meshFilter();
+        const Mesh* mesh = f ? f->sharedMeshPointer() : nullptr;
         if (!mesh || mesh->vertices.empty()) continue;
         Vec3 mn, mx;
-        r->worldBounds(mn, mx);
-        if (!visible(mn, mx)) continue;
+        r->worldBounds(mesh, mn, mx);
+        const bool view = inView(mn, mx);
+        const bool caster = shadows && r->castShadows && inShadow(mn, mx);
+        if (!view && !caster) continue;
         const auto& mats = r->sharedMaterials();
         const int n = mats.empty() ? mesh->subMeshCount() : std::min(mesh->subMeshCount(), static_cast<int>(mats.size()));
         const Mat4 model = go->transform()->localToWorldMatrix();
@@ -57,7 +60,9 @@ void GatherDraws(const std::vector<MeshRenderer*>& renderers, int cullingMask, b
         for (int i = 0; i < n; ++i) {
             if (mesh->GetTriangles(i).empty()) continue;
             Material* m = mats.empty() ? Material::Default().get() : mats[static_cast<size_t>(i)].get();
-            emit(DrawItem{mesh.get(), i, model, m, r->receiveShadows, mirrored, 0}, center);
+            const DrawItem item{mesh, i, model, m, r->receiveShadows, mirrored, 0};
+            if (view) emitView(item, center);
+            if (caster) emitShadow(item);
         }
     }
 }
@@ -294,11 +299,58 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
     int counted = 0;
     const Frustum frustum(pass.viewProjection);
     const Vec3 camForward = cam.transform()->forward();
+    // The shadow box: an orthographic box around the part of the view within the shadow distance, moved in whole
+    // shadow texels so the edges do not crawl as the camera moves.
+    Mat4 lightRot(1.0f);
+    Vec3 box(0);
+    float boxRadius = 0;
+    const float behind = 200;  // casters between the sun and the view
+    if (pass.shadows) {
+        float n = cam.nearClipPlane, d = std::min(shadowDistance, cam.farClipPlane);
+        Vec3 corners[8];
+        Vec3 center(0);
+        for (int i = 0; i < 8; ++i) {
+            corners[i] = cam.ViewportToWorldPoint(Vec3(i & 1, (i >> 1) & 1, (i & 4) ? d : n));
+            center += corners[i] / 8.0f;
+        }
+        for (auto& k : corners) boxRadius = std::max(boxRadius, Distance(k, center));
+        boxRadius = std::ceil(boxRadius * 4) / 4;
+        Vec3 L = pass.lightDirection;
+        Vec3 up = std::abs(L.y) > 0.99f ? Vec::forward : Vec::up;
+        lightRot = glm::lookAtLH(Vec3(0), L, up);
+        box = Vec3(lightRot * Vec4(center, 1));
+        float texel = 2 * boxRadius / static_cast<float>(std::max(shadowMapSize, 16));
+        box.x = std::floor(box.x / texel) * texel;
+        box.y = std::floor(box.y / texel) * texel;
+        Mat4 proj = glm::orthoLH_NO(box.x - boxRadius, box.x + boxRadius, box.y - boxRadius, box.y + boxRadius,
+                                    box.z - boxRadius - behind, box.z + boxRadius);
+        pass.shadowViewProjection = proj * lightRot;
+    }
+    // Casters inside the light's box, or between it and the sun.
+    auto inShadowBox = [&](const Vec3& mn, const Vec3& mx) {
+        const Vec3 oc = Vec3(lightRot * Vec4((mn + mx) * 0.5f, 1));
+        const float orad = Distance(mn, mx) * 0.5f;
+        return !(std::abs(oc.x - box.x) > boxRadius + orad || std::abs(oc.y - box.y) > boxRadius + orad ||
+                 oc.z > box.z + boxRadius + orad || oc.z < box.z - boxRadius - behind - orad);
+    };
+    // The lists of the last pass, emptied: their room stays, so a frame allocates none.
+    pass.opaque = std::move(opaqueRoom_);
+    pass.transparent = std::move(transparentRoom_);
+    pass.shadowCasters = std::move(castersRoom_);
+    pass.opaque.clear();
+    pass.transparent.clear();
+    pass.shadowCasters.clear();
     GatherDraws(
-        meshRenderers_, cam.cullingMask, false, [&](const Vec3& mn, const Vec3& mx) { return frustum.Overlaps(mn, mx); },
+        meshRenderers_, cam.cullingMask, pass.shadows,
+        [&](const Vec3& mn, const Vec3& mx) { return frustum.Overlaps(mn, mx); }, inShadowBox,
         [&](DrawItem item, const Vec3& center) {
             item.viewDepth = glm::dot(center - pass.cameraPosition, camForward);
             (item.material->IsBlended() ? pass.transparent : pass.opaque).push_back(item);
+        },
+        [&](DrawItem item) {
+            if (item.material->IsBlended()) return;
+            item.receiveShadows = true;
+            pass.shadowCasters.push_back(item);
         });
     // Copies of one mesh part in one material next to each other, so they go in one call.
     std::stable_sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
@@ -313,49 +365,11 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
         if (a.material->renderQueue != b.material->renderQueue) return a.material->renderQueue < b.material->renderQueue;
         return a.viewDepth > b.viewDepth;
     });
-
-    if (pass.shadows) {
-        // An orthographic box around the part of the view within the shadow distance, moved in whole shadow
-        // texels so the edges do not crawl as the camera moves.
-        float n = cam.nearClipPlane, d = std::min(shadowDistance, cam.farClipPlane);
-        Vec3 corners[8];
-        Vec3 center(0);
-        for (int i = 0; i < 8; ++i) {
-            corners[i] = cam.ViewportToWorldPoint(Vec3(i & 1, (i >> 1) & 1, (i & 4) ? d : n));
-            center += corners[i] / 8.0f;
-        }
-        float radius = 0;
-        for (auto& c : corners) radius = std::max(radius, Distance(c, center));
-        radius = std::ceil(radius * 4) / 4;
-        Vec3 L = pass.lightDirection;
-        Vec3 up = std::abs(L.y) > 0.99f ? Vec::forward : Vec::up;
-        Mat4 rot = glm::lookAtLH(Vec3(0), L, up);
-        Vec3 c = Vec3(rot * Vec4(center, 1));
-        float texel = 2 * radius / static_cast<float>(std::max(shadowMapSize, 16));
-        c.x = std::floor(c.x / texel) * texel;
-        c.y = std::floor(c.y / texel) * texel;
-        const float behind = 200;  // casters between the sun and the view
-        Mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - behind,
-                                    c.z + radius);
-        pass.shadowViewProjection = proj * rot;
-        // Casters inside the light's box, or between it and the sun.
-        auto inShadowBox = [&](const Vec3& mn, const Vec3& mx) {
-            const Vec3 oc = Vec3(rot * Vec4((mn + mx) * 0.5f, 1));
-            const float orad = Distance(mn, mx) * 0.5f;
-            return !(std::abs(oc.x - c.x) > radius + orad || std::abs(oc.y - c.y) > radius + orad ||
-                     oc.z > c.z + radius + orad || oc.z < c.z - radius - behind - orad);
-        };
-        GatherDraws(meshRenderers_, cam.cullingMask, true, inShadowBox, [&](DrawItem item, const Vec3&) {
-            if (item.material->IsBlended()) return;
-            item.receiveShadows = true;
-            pass.shadowCasters.push_back(item);
-        });
-        // Depth alone is drawn, and the nearest depth stands whatever the order: copies of a mesh part together.
-        std::stable_sort(pass.shadowCasters.begin(), pass.shadowCasters.end(), [](const DrawItem& a, const DrawItem& b) {
-            if (a.mesh != b.mesh) return a.mesh < b.mesh;
-            return a.subMesh < b.subMesh;
-        });
-    }
+    // Depth alone is drawn, and the nearest depth stands whatever the order: copies of a mesh part together.
+    std::stable_sort(pass.shadowCasters.begin(), pass.shadowCasters.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        return a.subMesh < b.subMesh;
+    });
 
     // Particles: camera-facing squares, the farthest first.
     const Vec3 camRight = cam.transform()->right(), camUp = cam.transform()->up();
@@ -418,6 +432,9 @@ void Renderer::RenderOne(Camera& cam, Light* light) {
                   ForEachInstancedDraw(pass.opaque, instancing, false, none) +
                   ForEachInstancedDraw(pass.transparent, instancing, false, none) +
                   ForEachInstancedDraw(pass.shadowCasters, instancing, true, none);
+    opaqueRoom_ = std::move(pass.opaque);
+    transparentRoom_ = std::move(pass.transparent);
+    castersRoom_ = std::move(pass.shadowCasters);
 
     if (target) {
         target->renderedFrame_ = std::max<uint64_t>(Time::frameCount, 1);

@@ -12,6 +12,7 @@
 namespace engine {
 
 class Camera;
+struct DrawItem;
 class Light;
 class MeshRenderer;
 class ParticleSystem;
@@ -111,6 +112,8 @@ private:
     int drawCalls_ = 0;
     int renderWidth_ = 0, renderHeight_ = 0;
     std::unique_ptr<Device> device_;
+    // The draw lists of the last camera pass, kept for their room.
+    std::vector<DrawItem> opaqueRoom_, transparentRoom_, castersRoom_;
 };
 
 }  // namespace engine

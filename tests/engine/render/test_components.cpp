@@ -184,6 +184,15 @@ TEST_F(RenderWorld, NullRendererCountsDrawCallsAndServesTargets) {
     Renderer::Get().instancing = true;
     Frame();
     EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 3);
+    // The renderer follows its object's filter as it goes and another comes.
+    DestroyImmediate(two->GetComponent<MeshFilter>());
+    Frame();
+    EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 1);
+    auto* cone = two->AddComponent<MeshFilter>();
+    cone->meshName = "cone";
+    Frame();
+    EXPECT_EQ(two->GetComponent<MeshRenderer>()->meshFilter(), cone);
+    EXPECT_EQ(Renderer::Get().drawCallsLastFrame, 2);
 
     // A camera into a 200 x 200 target: its listener reads the target after it rendered, every frame.
     auto* grab = cam->gameObject()->AddComponent<Grabber>();
