@@ -296,6 +296,8 @@ void InfantryAI::DamageBlock(int damage) {
         rb->Sleep();
         rb->isKinematic = true;
     }
+    // Its parts fall away with shapes of their own; the body's box would stay behind as an invisible wall.
+    if (auto* body = GetComponent<Collider>()) body->SetEnabled(false);
     parts_.Scatter(objFragments.Get(), 0.5f, false);
     StartRoutine(Deactivate());
     MissionChecker::Report(gameObject(), ObjectiveEvent::Destroyed);
@@ -318,6 +320,7 @@ void InfantryAI::Default() {
         rb->SetVelocity(Vec3(0));
         rb->SetAngularVelocity(Vec3(0));
     }
+    if (auto* body = GetComponent<Collider>()) body->SetEnabled(true);
     if (auto* b = FindNamed(gameObject(), kBurning)) b->DefaultBlock();
     if (Bomb* b = bomb()) b->DefaultBomb();
     parts_.Restore(objFragments.Get());

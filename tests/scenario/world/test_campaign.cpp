@@ -3,12 +3,15 @@
 // then a second, slower run of the same level pays the smaller reward and keeps the better time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/ui/Image.h"
@@ -19,9 +22,12 @@
 #include "game/input/ButtonControl.h"
 #include "game/input/ButtonInput.h"
 #include "game/blocks/SteeringHinge.h"
+#include "game/world/Enemies.h"
+#include "game/world/MissionChecker.h"
 #include "tests/scenario/tutorial/TutorialFixture.h"
 
 using namespace game;
+using engine::GameObject;
 using engine::Vec2;
 
 namespace {
@@ -35,6 +41,7 @@ struct LevelRun {
     const char* wheel;
     std::vector<Vec2> route;  // in the level's own frame, before the turn
     float timeout;            // seconds of driving
+    const char* prey = nullptr;  // map objects to run down one by one instead of driving the route
 };
 
 std::vector<Vec2> Turned(const std::vector<Vec2>& route) {
@@ -44,11 +51,85 @@ std::vector<Vec2> Turned(const std::vector<Vec2>& route) {
     return out;
 }
 
+// A world position in the level's own frame.
+Vec2 Unturned(const engine::Vec3& p) {
+    const float a = kLevelYaw * engine::Mathf::Deg2Rad;
+    return {p.x * std::cos(a) - p.z * std::sin(a), p.x * std::sin(a) + p.z * std::cos(a)};
+}
+
 class Campaign : public TutorialScene {
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
     int Completions(int n) const { return PlayerPrefsSafe::GetInt(keys::LvlComplete(n)); }
     float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
+
+    bool Go(const LevelRun& run) {
+        return run.prey ? RunDown(run.prey, run.route, run.timeout) : Drive(Turned(run.route), run.timeout);
+    }
+
+    // Holds reverse and steers the back of the car at `aim` (the level's frame) until `until` holds or `seconds`
+    // pass; in reverse the steering turns the other way round.
+    void Reverse(const Vec2& aim, float seconds, const std::function<bool()>& until) {
+        using engine::Input;
+        using engine::KeyCode;
+        namespace Mathf = engine::Mathf;
+        using engine::Time;
+        const double end = Time::time + seconds;
+        auto backHeading = [this] {
+            const engine::Vec3 f = -core()->transform()->forward();
+            return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
+        };
+        const Vec2 to = Turned({aim})[0];
+        float last = backHeading();
+        Input::InjectKey(KeyCode::DownArrow, true);
+        while (Time::time < end && !ResultsShown() && !until()) {
+            const float heading = backHeading();
+            const float rate = Time::deltaTime > 0 ? Mathf::DeltaAngle(last, heading) / Time::deltaTime : 0.0f;
+            last = heading;
+            const Vec2 d = to - Vec2(CorePos().x, CorePos().z);
+            const float err = Mathf::DeltaAngle(heading, std::atan2(d.x, d.y) * Mathf::Rad2Deg) - rate * 1.2f;
+            const float duty = std::clamp((std::fabs(err) - 3.0f) / 30.0f, 0.0f, 1.0f);
+            const bool steer = static_cast<float>(Time::frameCount % 8) < duty * 8.0f;
+            Input::InjectKey(KeyCode::RightArrow, steer && err < 0);
+            Input::InjectKey(KeyCode::LeftArrow, steer && err > 0);
+            app->Frame();
+        }
+        Input::InjectKey(KeyCode::DownArrow, false);
+        ReleaseKeys();
+    }
+
+    // Drives the route, then at each of the counting soldiers named `prey` in turn, nearest first, straight
+    // through where it stands. One still standing after the pass (the blow was too light, or it was shoved
+    // aside) gets run down again backwards, and so on to and fro along the road, as a player would.
+    bool RunDown(const std::string& prey, const std::vector<Vec2>& lead, float timeout) {
+        using engine::Time;
+        const double end = Time::time + timeout;
+        std::vector<InfantryAI*> left;
+        for (int i = 0; GameObject* go = LevelObject(prey, i); ++i)
+            if (auto* mc = go->GetComponent<MissionChecker>(); mc && mc->useMission && go->GetComponent<InfantryAI>())
+                left.push_back(go->GetComponent<InfantryAI>());
+        Drive(Turned(lead), timeout, 7.0f, [&] { return Unturned(CorePos()).y > lead.back().y; });
+        while (Time::time < end && !ResultsShown()) {
+            std::erase_if(left, [](InfantryAI* ai) { return ai->dest; });
+            if (left.empty()) break;
+            const Vec2 car = Unturned(CorePos());
+            InfantryAI* next = *std::min_element(left.begin(), left.end(), [&](InfantryAI* a, InfantryAI* b) {
+                return glm::length(Unturned(a->transform()->position()) - car) <
+                       glm::length(Unturned(b->transform()->position()) - car);
+            });
+            const Vec2 at = Unturned(next->transform()->position());
+            if (at.y > car.y + 4.0f)  // a run-up ahead of it: at it and on through
+                Drive(Turned({at, at + Vec2(0, 8)}), 6.0f, 7.0f,
+                      [&] { return next->dest || Unturned(CorePos()).y > at.y + 6.0f; });
+            else if (at.y > car.y)  // shoved along in front of the car: back off for a run-up
+                Reverse(Vec2(at.x, car.y - 10), 7.0f,
+                        [&] { return next->dest || Unturned(CorePos()).y < at.y - 9.0f; });
+            else  // beside or behind: backwards through it
+                Reverse(at - Vec2(0, 10), 7.0f, [&] { return next->dest || Unturned(CorePos()).y < at.y - 9.0f; });
+        }
+        ReleaseKeys();
+        return ResultsShown();
+    }
 
     // Level 0 is the tutorial: its car is the one the tutorial has the player build and save, and its play
     // button ends the tutorial and starts the first run.
@@ -83,7 +164,7 @@ protected:
         }
 
         // First completion.
-        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "not finished; the car stands at " << CorePos().x << ", "
+        ASSERT_TRUE(Go(run)) << "not finished; the car stands at " << CorePos().x << ", "
                                                    << CorePos().y << ", " << CorePos().z << " with "
                                                    << mission()->GetBeamCountCur() << "/" << mission()->GetBeamCount();
         const float first = building()->GetTimeLevel();
@@ -102,11 +183,13 @@ protected:
         EXPECT_EQ(mission()->GetBeamCountCur(), 0);
         PressPlay();
         Seconds(3.0f);  // a late start
-        ASSERT_TRUE(Drive(Turned(run.route), run.timeout)) << "the second run did not finish " << CorePos().x << "," << CorePos().z << " " << mission()->GetBeamCountCur();
+        ASSERT_TRUE(Go(run)) << "the second run did not finish " << CorePos().x << "," << CorePos().z << " " << mission()->GetBeamCountCur();
         const float second = building()->GetTimeLevel();
-        EXPECT_GT(second, first);
+        if (!run.prey) {
+            EXPECT_GT(second, first) << "the same drive, started late";
+        }
         EXPECT_EQ(Completions(run.level), 2);
-        EXPECT_FLOAT_EQ(Best(run.level), first) << "the better time stays";
+        EXPECT_FLOAT_EQ(Best(run.level), std::min(first, second)) << "the better time stays";
         EXPECT_EQ(Coins(), coins0 + 10 + 9);
     }
 };
@@ -138,9 +221,10 @@ TEST_F(Campaign, Level3PushTheOreIntoTheBay) {
     PlayTwice({3, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 12}, {0, 31}}, 60});
 }
 
-// Straight down the road over the three crossbowmen that hold it.
+// Down the road at the three crossbowmen that hold it, running each one down; a light blow leaves one standing,
+// and the car backs over it or backs off and comes at it again.
 TEST_F(Campaign, Level7RunDownTheCrossbowmen) {
-    PlayTwice({7, "Motor_wheel_half", {{-2, 4}, {0, 8}, {0, 44}}, 60});
+    PlayTwice({7, "Motor_wheel_half", {{-2, 4}, {0, 8}}, 90, "Soldier_crossbow"});
 }
 
 // Up the long gentle ramp ahead and onto the plateau to the flag, with the small wheels of the first car.
@@ -182,3 +266,4 @@ TEST_F(Campaign, Level6ShellTheTowerAcrossTheDitch) {
 TEST_F(Campaign, Level13ShoveThePileIntoTheBay) {
     PlayTwice({13, "Motor_wheel_half", {{0, 14}, {0, 37}}, 60});
 }
+

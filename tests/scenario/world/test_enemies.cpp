@@ -14,6 +14,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "game/construction/Bomb.h"
 #include "game/construction/MapObjectHits.h"
@@ -203,6 +204,47 @@ TEST_F(Enemies, ContactDamageKeepsTheFractionAndWaitsASecondAndABomberDiesByItsO
     EXPECT_FALSE(bomber->bomb()->GetExploded());
     EXPECT_EQ(soldier->strengthTemp, 5);
     EXPECT_EQ(soldier->damageTaken, 0.0f);
+}
+
+// A dead soldier's box goes with its body: a block dropped where it stood falls through to its scattered parts on
+// the ground, and the level reset stands the soldier up solid again.
+TEST_F(Enemies, ADeadSoldierLeavesNoInvisibleWallBehind) {
+    WithLevels({{"Level_956", LevelOf(9, {{"Ground_tile", 0, 0}, {"Soldier_crossbow", 0, 12}},
+                                      ",\"useMission\":[false,true],\"idMissionPointer\":[1,1],\"AiMove\":[false,true]")}});
+    StartMap("campaign", 956);
+    Frames(2);
+    GameObject* body = LevelObject("Soldier_crossbow");
+    auto* soldier = body->GetComponent<InfantryAI>();
+    auto* box = body->GetComponent<engine::Collider>();
+    ASSERT_TRUE(soldier && box);
+    const Vec3 at = body->transform()->position();
+    const auto boxHere = [&] {
+        const auto found = engine::Physics::OverlapBox(at + Vec3(0, 0.9f, 0), Vec3(0.2f, 0.6f, 0.2f));
+        return std::find(found.begin(), found.end(), box) != found.end();
+    };
+    PressPlay();
+    Frames(2);
+    ASSERT_TRUE(boxHere()) << "alive, it stands in the way";
+    soldier->DamageBlock(999);
+    ASSERT_TRUE(soldier->dest);
+    Frames(1);
+    EXPECT_FALSE(boxHere()) << "its box went with it";
+    Seconds(1.0f);
+    ASSERT_TRUE(body->activeSelf()) << "still lying there, well before it is taken away";
+    GameObject* block = GameObject::Create("Machine_block");
+    block->SetLayer(MissionChecker::kMachineLayer);
+    block->transform()->SetPosition(at + Vec3(0, 4, 0));
+    block->AddComponent<engine::BoxCollider>()->size = Vec3(0.8f);
+    block->AddComponent<engine::Rigidbody>();
+    Seconds(2.0f);
+    EXPECT_LT(block->transform()->position().y, at.y + 1.0f) << "nothing invisible held it up";
+    engine::Destroy(block);
+
+    PressSpace();
+    Frames(2);
+    EXPECT_FALSE(soldier->dest);
+    EXPECT_TRUE(box->enabled());
+    EXPECT_TRUE(boxHere()) << "the reset stands it up solid";
 }
 
 // A turret on a wall aims its bow down at the machine: its bolts hit the cabin standing below and away from it.

@@ -150,6 +150,28 @@ protected:
         ReleaseKeys();
         return ResultsShown();
     }
+    // Along the line as Along drives; where the machine stalls against something it did not break (a gate that
+    // held, the rubble of one, a soldier shoved against it), it backs off for two seconds and runs at it again, as
+    // a player would.
+    bool Storm(float x, float z, float speed, float timeout, float lookAhead = 10) {
+        const double end = engine::Time::time + timeout;
+        while (engine::Time::time < end && !ResultsShown() && CorePos().z < z) {
+            const double started = engine::Time::time;
+            bool stalled = false;
+            while (!stalled && engine::Time::time < end && !ResultsShown() && CorePos().z < z) {
+                const Vec3 from = CorePos();
+                Along(x, z, speed, 1.0f, lookAhead);
+                const Vec3 d = CorePos() - from;
+                stalled = std::hypot(d.x, d.z) < 0.5f && engine::Time::time - started > 2.0;
+            }
+            if (!stalled) break;
+            engine::Input::InjectKey(engine::KeyCode::DownArrow, true);
+            Seconds(2.0f);
+            engine::Input::InjectKey(engine::KeyCode::DownArrow, false);
+        }
+        ReleaseKeys();
+        return ResultsShown();
+    }
     std::string Where() const {
         std::ostringstream s;
         s << "the machine stands at " << CorePos().x << ", " << CorePos().y << ", " << CorePos().z << " with "
@@ -252,7 +274,8 @@ TEST_F(LateCampaign, Level16TheScrewdriverDrivesTheScrewDown) {
 }
 
 // Level 19: down the road over both crossbowmen, through the plank gate, across the flag in the outer yard,
-// through the inner gate, and the ore shoved on into the cart bay: every kind of objective in one run.
+// through the inner gate, and the ore shoved on into the cart bay: every kind of objective in one run. Where a
+// gate or its rubble holds the car, it backs off and rams again.
 TEST_F(LateCampaign, Level19TheStormingCarTakesTheFortressAndItIsTheLastLevel) {
     StartMap("campaign", 19);
     Frames(2);
@@ -261,7 +284,7 @@ TEST_F(LateCampaign, Level19TheStormingCarTakesTheFortressAndItIsTheLastLevel) {
     LoadMachine("Storming_car");
     const int coins0 = Coins();
     PressPlay();
-    ASSERT_TRUE(Along(0, 60, 6, 40, 7)) << Where();
+    ASSERT_TRUE(Storm(0, 60, 6, 60)) << Where();
     ExpectFirstCompletion(19, coins0);
     EXPECT_FALSE(LevelObject("Iron_ore")->activeSelf()) << "the ore was delivered";
     for (int i : {0, 1}) EXPECT_TRUE(LevelObject("Soldier_crossbow", i)->GetComponent<InfantryAI>()->dest);
