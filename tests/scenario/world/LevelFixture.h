@@ -42,10 +42,15 @@ protected:
     // The shop's machine `name` (M_1 ...), saved as the player's machine "Mine" and loaded through the save/load
     // panel's real buttons and name field, as the player does.
     void LoadShopMachine(const std::string& name);
+    // The machine file at `path` (the proving machines of tests/scenario/world/machines), the same way.
+    void LoadMachineFile(const std::string& path);
     // Presses the Button on `go`, which must be shown.
     void Press(engine::GameObject* go);
 
     engine::Vec3 CorePos() const { return core()->transform()->position(); }
+    // The machine document `text` (named `what` in failures), checked against the templates, saved and loaded
+    // through the panel as above.
+    void LoadMachineText(const std::string& text, const std::string& what);
     std::vector<game::WheelControl*> wheels;
     game::SteeringHinge* hinge = nullptr;
 };

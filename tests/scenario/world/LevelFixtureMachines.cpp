@@ -2,6 +2,9 @@
 // go into one file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/GameObject.h"
 #include "engine/platform/Input.h"
 #include "engine/resources/Resources.h"
@@ -29,8 +32,23 @@ void LevelScene::LoadShopMachine(const std::string& name) {
     path += name;
     const auto text = Resources::LoadText(path);
     ASSERT_TRUE(text) << path;
-    const auto record = SaveArrVehicle::FromJson(*text);
-    ASSERT_TRUE(record);
+    LoadMachineText(*text, path);
+}
+
+void LevelScene::LoadMachineFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::stringstream text;
+    text << in.rdbuf();
+    LoadMachineText(text.str(), path);
+}
+
+void LevelScene::LoadMachineText(const std::string& text, const std::string& what) {
+    std::string error;
+    const auto record = SaveArrVehicle::FromJson(text, &error);
+    ASSERT_TRUE(record) << what << ": " << error;
+    const auto fault = CheckMachine(*record, &SaveLoadData::TemplateInfo);
+    ASSERT_FALSE(fault) << what << ": " << fault->detail;
     ASSERT_TRUE(SaveLoadData::SaveArrData(*record, "Mine"));
     auto under = [](GameObject* root, const std::string& at) -> GameObject* {
         Transform* t = root ? root->transform()->Find(at) : nullptr;

@@ -34,13 +34,6 @@ namespace {
 
 const std::filesystem::path kMachines = RIGSMITH_TEST_MACHINES_DIR;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // The levels' own frame: +z along the level, turned 45 degrees to the left about the origin.
 const Vec3 kAlong = Normalized(Vec3(-1, 0, 1));
 const Vec3 kAcross = Normalized(Vec3(1, 0, 1));
@@ -52,37 +45,7 @@ protected:
         Transform* t = root ? root->transform()->Find(path) : nullptr;
         return t ? t->gameObject() : nullptr;
     }
-    void Press(GameObject* go) {
-        ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is shown";
-        auto* b = go->GetComponent<Button>();
-        ASSERT_NE(b, nullptr) << go->name;
-        b->Press();
-        Frames(1);
-    }
-    // The machine file `file`, saved as the player's and loaded through the panel as the player does.
-    void LoadMachine(const std::filesystem::path& file) {
-        const auto record = SaveArrVehicle::FromJson(ReadFile(file));
-        ASSERT_TRUE(record) << file;
-        ASSERT_FALSE(CheckMachine(*record, SaveLoadData::TemplateInfo));
-        ASSERT_TRUE(SaveLoadData::SaveArrData(*record, "Mine"));
-        static const std::string kSaveButton = "Canvas/buttonsSaveDel/ButtonSave";
-        Press(Under(GameObject::Find("GameRoot"), kSaveButton));
-        InputField* field = ui()->saveLoadBlocks.InputNameSave.Get();
-        ASSERT_NE(field, nullptr);
-        const Vec2 at = field->GetComponent<RectTransform>()->GetWorldRect().center();
-        Input::InjectPointer(PointerAction::Down, at);
-        Frames(1);
-        Input::InjectPointer(PointerAction::Up, at);
-        Frames(1);
-        Input::InjectText("Mine");
-        Frames(1);
-        Press(Under(ui()->saveLoadBlocks.panelSaveLoad.Get(), "ButtonLoadMachine"));
-        for (int i = 0; i < 300 && data()->GetRebuilding(); ++i) Frames(1);
-        ASSERT_FALSE(data()->GetRebuilding());
-        Frames(2);
-        ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(record->totalBlock));
-    }
+    void LoadMachine(const std::filesystem::path& file) { LoadMachineFile(file.string()); }
     void Hold(TypeControl t, bool down) {
         ButtonInput* b = ButtonControl::scr->ButtonUse[ToInt(t) - 1].Get();
         ASSERT_NE(b, nullptr);

@@ -46,13 +46,6 @@ std::filesystem::path MachineFile(const std::string& name) {
     return std::filesystem::path(RIGSMITH_MACHINES_DIR) / (name + ".json");
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 
 class LateCampaign : public LevelScene {
 public:
@@ -80,41 +73,7 @@ protected:
     int Completions(int n) const { return PlayerPrefsSafe::GetInt(keys::LvlComplete(n)); }
     float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
     SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
-    GameObject* Under(GameObject* root, const std::string& path) const {
-        engine::Transform* t = root ? root->transform()->Find(path) : nullptr;
-        return t ? t->gameObject() : nullptr;
-    }
-    void Press(GameObject* go) {
-        ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is shown";
-        auto* b = go->GetComponent<engine::Button>();
-        ASSERT_NE(b, nullptr) << go->name;
-        b->Press();
-        Frames(1);
-    }
-    // The machine file `name`, saved as the player's machine "Mine" and loaded through the panel as the player does.
-    void LoadMachine(const std::string& name) {
-        const auto record = SaveArrVehicle::FromJson(ReadFile(MachineFile(name)));
-        ASSERT_TRUE(record) << MachineFile(name);
-        const auto fault = CheckMachine(*record, &SaveLoadData::TemplateInfo);
-        ASSERT_FALSE(fault) << name << ": " << fault->detail;
-        ASSERT_TRUE(SaveLoadData::SaveArrData(*record, "Mine"));
-        Press(Under(GameObject::Find("GameRoot"), "Canvas/buttonsSaveDel/ButtonSave"));
-        engine::InputField* field = ui()->saveLoadBlocks.InputNameSave.Get();
-        ASSERT_NE(field, nullptr);
-        const Vec2 at = field->GetComponent<engine::RectTransform>()->GetWorldRect().center();
-        engine::Input::InjectPointer(engine::PointerAction::Down, at);
-        Frames(1);
-        engine::Input::InjectPointer(engine::PointerAction::Up, at);
-        Frames(1);
-        engine::Input::InjectText("Mine");
-        Frames(1);
-        Press(Under(ui()->saveLoadBlocks.panelSaveLoad.Get(), "ButtonLoadMachine"));
-        for (int i = 0; i < 600 && data()->GetRebuilding(); ++i) Frames(1);
-        ASSERT_FALSE(data()->GetRebuilding());
-        Frames(2);
-        ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(record->totalBlock));
-    }
+    void LoadMachine(const std::string& name) { LoadMachineFile(MachineFile(name).string()); }
     // Drives straight along the line x = `x` (both levels run along +z from the start) at about `speed` m/s until
     // the core is past `z`, or the results panel shows: the forward key pulsed to hold the speed, the steering
     // keys tapped towards a point `lookAhead` metres further along the line, as the player steers.

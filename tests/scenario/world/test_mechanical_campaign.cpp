@@ -45,13 +45,6 @@ std::filesystem::path MachineFile(const std::string& name) {
     return std::filesystem::path(RIGSMITH_TEST_MACHINES_DIR) / (name + ".json");
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 void Bind(BlockControl* c, TypeControl first, TypeControl second = TypeControl::None) {
     NumParametersInput p = c->DescribeSettings();
     p.ButtonInput_1 = ToInt(first);
@@ -76,43 +69,7 @@ public:
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
     SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
-    GameObject* Under(GameObject* root, const std::string& path) const {
-        Transform* t = root ? root->transform()->Find(path) : nullptr;
-        return t ? t->gameObject() : nullptr;
-    }
-    void Press(GameObject* go) {
-        ASSERT_NE(go, nullptr);
-        ASSERT_TRUE(go->activeInHierarchy()) << go->name << " is shown";
-        auto* b = go->GetComponent<Button>();
-        ASSERT_NE(b, nullptr) << go->name;
-        b->Press();
-        Frames(1);
-    }
-    // The machine file `name` of machines/, saved as the player's and loaded through the panel as the player does.
-    void LoadMachine(const std::string& name) {
-        std::string error;
-        const auto record = SaveArrVehicle::FromJson(ReadFile(MachineFile(name)), &error);
-        ASSERT_TRUE(record) << name << ": " << error;
-        const auto fault = CheckMachine(*record, &SaveLoadData::TemplateInfo);
-        ASSERT_FALSE(fault) << name << ": " << fault->detail;
-        ASSERT_TRUE(SaveLoadData::SaveArrData(*record, "Mine"));
-        static const std::string kSaveButton = "Canvas/buttonsSaveDel/ButtonSave";  // named: a false GCC warning
-        Press(Under(GameObject::Find("GameRoot"), kSaveButton));
-        InputField* field = ui()->saveLoadBlocks.InputNameSave.Get();
-        ASSERT_NE(field, nullptr);
-        const Vec2 at = field->GetComponent<RectTransform>()->GetWorldRect().center();
-        Input::InjectPointer(PointerAction::Down, at);
-        Frames(1);
-        Input::InjectPointer(PointerAction::Up, at);
-        Frames(1);
-        Input::InjectText("Mine");
-        Frames(1);
-        Press(Under(ui()->saveLoadBlocks.panelSaveLoad.Get(), "ButtonLoadMachine"));
-        for (int i = 0; i < 600 && data()->GetRebuilding(); ++i) Frames(1);
-        ASSERT_FALSE(data()->GetRebuilding());
-        Frames(2);
-        ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(record->totalBlock));
-    }
+    void LoadMachine(const std::string& name) { LoadMachineFile(MachineFile(name).string()); }
     // An on-screen control button held down or let go, as a finger does.
     void Hold(TypeControl t, bool down) {
         ButtonInput* b = ButtonControl::scr->ButtonUse[ToInt(t) - 1].Get();
