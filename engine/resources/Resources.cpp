@@ -21,7 +21,9 @@ struct State {
     std::string root;
     Ref<GameObject> holder;
     std::map<std::string, Ref<GameObject>> templates;
-    std::map<std::string, std::shared_ptr<Sprite>> sprites;
+    // Held weakly, as clips are: a scene's pictures (the menu's alone are megabytes decoded) go with the last
+    // object showing them instead of staying for the run, filling memory as play reaches more panels.
+    std::map<std::string, std::weak_ptr<Sprite>> sprites;
     std::set<std::string> loading;  // templates being read, to stop a template from placing itself
 };
 State& St() {
@@ -166,6 +168,12 @@ const std::string& Resources::Root() {
     return St().root;
 }
 
+size_t Resources::LoadedSpriteCount() {
+    size_t n = 0;
+    for (auto& [path, sprite] : St().sprites) n += sprite.expired() ? 0 : 1;
+    return n;
+}
+
 void Resources::ClearCache() {
     State& s = St();
     if (GameObject* h = s.holder.Get()) DestroyImmediate(h);
@@ -300,7 +308,10 @@ std::shared_ptr<Sprite> Resources::LoadSprite(const std::string& path, std::stri
     std::string p, why;
     if (!NormalizeEntry(path, p, why)) return fail(why);
     State& s = St();
-    if (auto it = s.sprites.find(p); it != s.sprites.end()) return it->second;
+    if (auto it = s.sprites.find(p); it != s.sprites.end()) {
+        if (auto held = it->second.lock()) return held;
+        s.sprites.erase(it);
+    }
     const std::string file = FindFile(p, {".png"});
     if (file.empty()) return fail("no sprite \"" + p + "\" in " + Root());
     auto sprite = Sprite::FromPngFile(file, &why);

@@ -39,8 +39,10 @@ public:
     // The text of "<path>.json", ".txt", ".xml" or ".csv" (or of `path` itself when it names a file).
     static std::optional<std::string> LoadText(const std::string& path);
     // A PNG picture, with the pixels-per-unit and pivot of its "<path>.sprite.json" beside it when present.
-    // Cached; null and one log line when missing (with `error` given: the reason goes there instead).
+    // Shared while something holds it, read anew after; null and one log line when missing (with `error`
+    // given: the reason goes there instead).
     static std::shared_ptr<Sprite> LoadSprite(const std::string& path, std::string* error = nullptr);
+    static size_t LoadedSpriteCount();  // sprites loaded by path and still held
 
     // Names (without extension) of the files in `folder`, each once, in byte-wise order. Hidden files,
     // sprite settings and folders are not entries.

@@ -1,20 +1,22 @@
 // Leaving a scene lets go of what only it used. Music is decoded whole (some 15 MB a track) and each font size
-// has a 4 MB atlas, so one kept after its scene was left would stay in memory for the rest of the run.
+// has a 4 MB atlas, so one kept after its scene was left would stay in memory for the rest of the run; the
+// menu's pictures are some 4 MB decoded, and kept ones would add up as play reaches more of its panels.
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Font.h"
+#include "engine/resources/Resources.h"
 #include "tests/scenario/menu/MenuFixture.h"
 
 using namespace engine;
 
 namespace {
 struct Held {
-    size_t clips, fonts, objects;
+    size_t clips, fonts, sprites, objects;
 };
-Held Now() { return {AudioClip::LoadedCount(), Font::CachedCount(), Object::LiveCount()}; }
+Held Now() { return {AudioClip::LoadedCount(), Font::CachedCount(), Resources::LoadedSpriteCount(), Object::LiveCount()}; }
 }  // namespace
 
 TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
@@ -37,6 +39,7 @@ TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
         const Held now = Now();
         EXPECT_EQ(now.clips, first.clips) << "decoded sounds after trip " << trip;
         EXPECT_EQ(now.fonts, first.fonts) << "font sizes after trip " << trip;
+        EXPECT_EQ(now.sprites, first.sprites) << "pictures after trip " << trip;
         if (trip == 1) objectsAfterFirstTrip = now.objects;
         EXPECT_EQ(now.objects, objectsAfterFirstTrip) << "live objects after trip " << trip;
     }
