@@ -69,6 +69,18 @@ void Bind(BlockControl* c, TypeControl first, TypeControl second) {
 }
 }  // namespace
 
+ConnectionPoints* LevelScene::Block(size_t i) const { return building()->listBlocks.at(i).Get(); }
+
+Vec3 LevelScene::Centre(size_t i) const { return Block(i)->correctPos->position(); }
+
+ConnectionPoints* LevelScene::On(const std::string& name, const Vec3& face, const Vec3& outward) {
+    if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
+    LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);
+    ConnectionPoints* b = PlaceBlock(name, face);
+    if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(true);
+    return b;
+}
+
 bool LevelScene::BuildCar(const std::string& wheel) {
     auto place = [&](const std::string& name, const Vec3& face, const Vec3& outward) -> ConnectionPoints* {
         LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);

@@ -15,6 +15,14 @@ class WheelControl;
 }  // namespace game
 
 class LevelScene : public MapScene {
+public:
+    // Blocks in the order they were placed (BuildCar: core, back block, hinge, front block, then the wheels).
+    game::ConnectionPoints* Block(size_t i) const;
+    engine::Vec3 Centre(size_t i) const;
+    // A block placed on the face of a placed one that looks along `outward`, seen from that side with the orbit
+    // camera held still.
+    game::ConnectionPoints* On(const std::string& name, const engine::Vec3& face, const engine::Vec3& outward);
+
 protected:
     // The next StartMap reads a resource folder that is the real one plus these level files (name -> text).
     void WithLevels(const std::vector<std::pair<std::string, std::string>>& files);

@@ -49,16 +49,6 @@ std::filesystem::path MachineFile(const std::string& name) {
 
 class LateCampaign : public LevelScene {
 public:
-    ConnectionPoints* Block(size_t i) const { return building()->listBlocks.at(i).Get(); }
-    Vec3 Centre(size_t i) const { return Block(i)->correctPos->position(); }
-    // A block placed on the face of a placed one that looks along `outward`, seen from that side.
-    ConnectionPoints* On(const std::string& name, const Vec3& face, const Vec3& outward) {
-        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
-        LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);
-        ConnectionPoints* b = PlaceBlock(name, face);
-        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(true);
-        return b;
-    }
     static void Bind(ConnectionPoints* block, TypeControl button, float factor = -1) {
         auto* c = block ? block->GetComponent<BlockControl>() : nullptr;
         if (!c) return;

@@ -66,19 +66,6 @@ struct ShopMachine {
 };
 
 class ShopMachines : public LevelScene {
-public:
-    // The blocks of the car as BuildCar lays them down: core, back block, hinge, front block, then the wheels.
-    ConnectionPoints* Block(size_t i) const { return building()->listBlocks.at(i).Get(); }
-    Vec3 Centre(size_t i) const { return Block(i)->correctPos->position(); }
-    // A block placed on the face of a placed one that looks along `outward`, seen from that side.
-    ConnectionPoints* On(const std::string& name, const Vec3& face, const Vec3& outward) {
-        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(false);
-        LookFrom(face + outward * 6.0f + Vec3(0, 3, 0), face);
-        ConnectionPoints* b = PlaceBlock(name, face);
-        if (auto* orbit = building()->GetComponent<CameraOrbitApi>()) orbit->SetEnabled(true);
-        return b;
-    }
-
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
     SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
