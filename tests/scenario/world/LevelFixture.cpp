@@ -69,6 +69,21 @@ void Bind(BlockControl* c, TypeControl first, TypeControl second) {
 }
 }  // namespace
 
+std::string LevelScene::LevelText(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
+                                  const std::string& lists) {
+    std::string names, pos, rot, scale;
+    for (const auto& [name, x, z] : objects) {
+        const std::string sep = names.empty() ? "" : ",";
+        names += sep + "\"" + name + "\"";
+        pos += sep + "{\"x\":" + std::to_string(x) + ",\"y\":-0.5,\"z\":" + std::to_string(z) + "}";
+        rot += sep + "{\"x\":0,\"y\":0,\"z\":0}";
+        scale += sep + "{\"x\":1,\"y\":1,\"z\":1}";
+    }
+    return "{\"totalBlock\":" + std::to_string(objects.size()) + ",\"targetMission\":" + std::to_string(target) +
+           ",\"nameObj\":[" + names + "],\"pos\":[" + pos + "],\"rot\":[" + rot + "],\"scale\":[" + scale + "]" +
+           lists + "}";
+}
+
 ConnectionPoints* LevelScene::Block(size_t i) const { return building()->listBlocks.at(i).Get(); }
 
 Vec3 LevelScene::Centre(size_t i) const { return Block(i)->correctPos->position(); }

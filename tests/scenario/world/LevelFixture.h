@@ -3,6 +3,7 @@
 // templates, driven by held keys along a list of waypoints.
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -24,6 +25,10 @@ public:
     game::ConnectionPoints* On(const std::string& name, const engine::Vec3& face, const engine::Vec3& outward);
 
 protected:
+    // A level file of `objects`, each {template, x, z} standing on the ground, with the lists (`lists`, a JSON
+    // fragment starting with a comma) their templates need.
+    static std::string LevelText(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
+                                 const std::string& lists);
     // The next StartMap reads a resource folder that is the real one plus these level files (name -> text).
     void WithLevels(const std::vector<std::pair<std::string, std::string>>& files);
     std::string levelsDir;  // that folder's Levels/, where a designer's save goes

@@ -25,19 +25,6 @@ using engine::Vec3;
 
 namespace {
 
-std::string LevelOf(const std::vector<std::tuple<std::string, float, float>>& objects, const std::string& lists) {
-    std::string names, pos, rot, scale;
-    for (const auto& [name, x, z] : objects) {
-        const std::string sep = names.empty() ? "" : ",";
-        names += sep + "\"" + name + "\"";
-        pos += sep + "{\"x\":" + std::to_string(x) + ",\"y\":-0.5,\"z\":" + std::to_string(z) + "}";
-        rot += sep + "{\"x\":0,\"y\":0,\"z\":0}";
-        scale += sep + "{\"x\":1,\"y\":1,\"z\":1}";
-    }
-    return "{\"totalBlock\":" + std::to_string(objects.size()) + ",\"targetMission\":1,\"nameObj\":[" + names +
-           "],\"pos\":[" + pos + "],\"rot\":[" + rot + "],\"scale\":[" + scale + "]" + lists + "}";
-}
-
 class Combining : public LevelScene {
 protected:
     MeshCombiner* combiner() const { return levelParent()->gameObject()->GetComponent<MeshCombiner>(); }
@@ -114,7 +101,7 @@ TEST_F(Combining, AShippedLevelIsDrawnOneMeshPerMaterialAndOnlyMergedRenderersGo
 }
 
 TEST_F(Combining, AMeshThatDoesNotMatchItsMaterialsStaysVisibleAndAReachedPointStillGoesOut) {
-    WithLevels({{"Level_940", LevelOf({{"Road_tile", 0, 10}, {"Road_tile", 4, 10}, {"Road_tile", 8, 10},
+    WithLevels({{"Level_940", LevelText(1, {{"Road_tile", 0, 10}, {"Road_tile", 4, 10}, {"Road_tile", 8, 10},
                                        {"Point_move", 0, 20}, {"Point_move", -10, 20}, {"Boulder", 10, 30}},
                                       ",\"useMission\":[true,false],\"idMissionPointer\":[0,0]")}});
     StartMap("campaign", 940);
@@ -140,7 +127,7 @@ TEST_F(Combining, AMeshThatDoesNotMatchItsMaterialsStaysVisibleAndAReachedPointS
 // Combined first, then played: a heavy block dropped on the wooden wall breaks it and one dropped on the point reaches
 // it. Neither was baked into a combined mesh, so both go out of sight, while the road stays drawn combined.
 TEST_F(Combining, ABrokenWallAndAReachedPointStillDisappearAfterCombining) {
-    WithLevels({{"Level_941", LevelOf({{"Road_tile", 0, 6}, {"Road_tile", 4, 6}, {"Road_tile", 8, 6},
+    WithLevels({{"Level_941", LevelText(1, {{"Road_tile", 0, 6}, {"Road_tile", 4, 6}, {"Road_tile", 8, 6},
                                        {"Wooden_wall", 0, 14}, {"Point_move", -10, 20}},
                                       ",\"useMission\":[true,true],\"idMissionPointer\":[1,0],"
                                       "\"dontDestroyWall\":[false]")}});
@@ -182,7 +169,7 @@ TEST_F(Combining, ABrokenWallAndAReachedPointStillDisappearAfterCombining) {
 }
 
 TEST_F(Combining, TheNextLevelClearsTheLastOnesCombinedObjectsAndLevel13IsNotCombined) {
-    WithLevels({{"Level_13", LevelOf({{"Road_tile", 0, 10}, {"Road_tile", 4, 10}}, "")}});
+    WithLevels({{"Level_13", LevelText(1, {{"Road_tile", 0, 10}, {"Road_tile", 4, 10}}, "")}});
     StartMap("campaign", 0);
     Seconds(0.5f);
     std::vector<engine::Ref<GameObject>> before;

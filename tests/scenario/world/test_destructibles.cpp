@@ -21,22 +21,6 @@ using engine::Vec3;
 
 namespace {
 
-// A level of the given objects, each {template, x, z}, standing on the ground, with the lists they need.
-std::string LevelOf(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
-                    const std::string& lists) {
-    std::string names, pos, rot, scale;
-    for (const auto& [name, x, z] : objects) {
-        const std::string sep = names.empty() ? "" : ",";
-        names += sep + "\"" + name + "\"";
-        pos += sep + "{\"x\":" + std::to_string(x) + ",\"y\":-0.5,\"z\":" + std::to_string(z) + "}";
-        rot += sep + "{\"x\":0,\"y\":0,\"z\":0}";
-        scale += sep + "{\"x\":1,\"y\":1,\"z\":1}";
-    }
-    return "{\"totalBlock\":" + std::to_string(objects.size()) + ",\"targetMission\":" + std::to_string(target) +
-           ",\"nameObj\":[" + names + "],\"pos\":[" + pos + "],\"rot\":[" + rot + "],\"scale\":[" + scale + "]" +
-           lists + "}";
-}
-
 class Destructibles : public LevelScene {
 protected:
     int Count() const { return mission()->GetBeamCountCur(); }
@@ -57,7 +41,7 @@ protected:
 }  // namespace
 
 TEST_F(Destructibles, AWallBreaksAboveItsStrengthOnceAndStandsAgainAfterTheReset) {
-    WithLevels({{"Level_940", LevelOf(9, {{"Wooden_wall", 0, 20}, {"Stone_wall", 8, 20}},
+    WithLevels({{"Level_940", LevelText(9, {{"Wooden_wall", 0, 20}, {"Stone_wall", 8, 20}},
                                       ",\"useMission\":[true,true],\"idMissionPointer\":[1,1],"
                                       "\"dontDestroyWall\":[false,true]")}});
     StartMap("campaign", 940);
@@ -130,7 +114,7 @@ TEST_F(Destructibles, AWallBreaksAboveItsStrengthOnceAndStandsAgainAfterTheReset
 }
 
 TEST_F(Destructibles, TurnsCountInStepsAndTheScrewComesBackUp) {
-    WithLevels({{"Level_941", LevelOf(99, {{"Rotary_wheel", 0, 20}, {"Screw", 8, 20}},
+    WithLevels({{"Level_941", LevelText(99, {{"Rotary_wheel", 0, 20}, {"Screw", 8, 20}},
                                       ",\"useMission\":[true,false],\"idMissionPointer\":[3,3],"
                                       "\"dontDestroyWall\":[false,false]")}});
     StartMap("campaign", 941);
@@ -183,7 +167,7 @@ TEST_F(Destructibles, TurnsCountInStepsAndTheScrewComesBackUp) {
 
 // Turned by its own body, as a machine turns it, the screw's head goes down with the screw; the reset lifts both.
 TEST_F(Destructibles, AScrewTurnedByPhysicsTakesItsHeadDown) {
-    WithLevels({{"Level_943", LevelOf(99, {{"Screw", 0, 20}}, ",\"useMission\":[true],\"idMissionPointer\":[3],"
+    WithLevels({{"Level_943", LevelText(99, {{"Screw", 0, 20}}, ",\"useMission\":[true],\"idMissionPointer\":[3],"
                                                             "\"dontDestroyWall\":[false]")}});
     StartMap("campaign", 943);
     Frames(2);
@@ -210,7 +194,7 @@ TEST_F(Destructibles, AScrewTurnedByPhysicsTakesItsHeadDown) {
 }
 
 TEST_F(Destructibles, APulledSwordLeavesTheGrabbersLayerAndComesBackToTheStone) {
-    WithLevels({{"Level_942", LevelOf(9, {{"Sword_in_stone", 0, 20}}, ",\"dontDestroyWall\":[false]")}});
+    WithLevels({{"Level_942", LevelText(9, {{"Sword_in_stone", 0, 20}}, ",\"dontDestroyWall\":[false]")}});
     StartMap("campaign", 942);
     Frames(2);
     Beam* sword = BeamOf(LevelObject("Sword_in_stone"));

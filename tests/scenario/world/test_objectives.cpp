@@ -37,22 +37,6 @@ std::string ReadFile(const std::string& path) {
     return ss.str();
 }
 
-// A level file of the given objects, each {template, x, z}, with the lists the templates need.
-std::string LevelText(int target, const std::vector<std::tuple<std::string, float, float>>& objects,
-                      const std::string& lists) {
-    std::string names, pos, rot, scale;
-    for (const auto& [name, x, z] : objects) {
-        const std::string sep = names.empty() ? "" : ",";
-        names += sep + "\"" + name + "\"";
-        pos += sep + "{\"x\":" + std::to_string(x) + ",\"y\":-0.5,\"z\":" + std::to_string(z) + "}";
-        rot += sep + "{\"x\":0,\"y\":0,\"z\":0}";
-        scale += sep + "{\"x\":1,\"y\":1,\"z\":1}";
-    }
-    return "{\"totalBlock\":" + std::to_string(objects.size()) + ",\"targetMission\":" + std::to_string(target) +
-           ",\"nameObj\":[" + names + "],\"pos\":[" + pos + "],\"rot\":[" + rot + "],\"scale\":[" + scale + "]" +
-           lists + "}";
-}
-
 class World : public LevelScene {
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
