@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the game and the tests need (python3 and openssl run the web tests'
-# local HTTPS server). Quiet and quick when all is there.
+# local HTTPS server), then builds the thread-safe Bullet (scripts/bullet.sh). Quiet and quick when all is there.
 set -euo pipefail
 
 packages=(
@@ -9,7 +9,7 @@ packages=(
   libssl-dev libsqlite3-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
   libfmt-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
-  python3 openssl
+  python3 openssl xz-utils
 )
 
 missing=()
@@ -18,11 +18,14 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
 
-echo "deps: installing ${missing[*]}"
-sudo_cmd=()
-[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Without it the project still builds, on the system's libbullet (bullet.sh said why).
+"$(dirname "$0")/bullet.sh" || true

@@ -4,7 +4,9 @@
 // game frames and steps of a plain Bullet world holding copies of the same bodies and joints alternate.
 // Prints sim-seconds per wall-second of the game frame, of our physics step inside it and of the plain step,
 // their ratios (min/median/max over several runs), the draw calls and the peak resident memory.
-//   bench_frame [--runs N] [--frames N] [--only brick300|car301|brick600]
+// Each machine is measured with our physics on one thread and on every core the process may run on (its CPU
+// affinity: pin it with taskset), or with --threads N alone; the plain world always steps on one thread.
+//   bench_frame [--runs N] [--frames N] [--threads N] [--only brick300|car301|brick600]
 #include <btBulletDynamicsCommon.h>
 #include <sys/resource.h>
 
@@ -27,6 +29,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
@@ -275,7 +278,7 @@ long PeakRssKb() {
 
 // Builds one machine in a fresh "Map" scene, starts play and measures. Returns false when the editor refused a
 // block or play did not start.
-bool Measure(const std::string& name, const std::vector<Placement>& plan, int runs, int frames) {
+bool Measure(const std::string& name, const std::vector<Placement>& plan, int runs, int frames, int threads) {
     Runtime::Get().Shutdown();
     Time::Reset();
     Input::Reset();
@@ -289,6 +292,7 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
     o.windowHeight = 720;
     auto app = std::make_unique<App>(o);
     bool ok = app->Init();
+    Physics::SetThreadCount(threads);  // after the app's own choice
     Screen::width = 1280;
     Screen::height = 720;
     Editor ed(*app);
@@ -361,7 +365,8 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
                     "copied); built through the editor in %.1f s\n",
                     name.c_str(), ed.building()->listBlocks.size(), joints, held, static_cast<int>(physics.bodyCount()), plain.bodies,
                     plain.joints.size(), plain.skipped, buildSeconds);
-        std::printf("  %d runs of %d frames of %.3f s, %d solver iterations\n", runs, frames, dt, physics.solverIterations);
+        std::printf("  %d runs of %d frames of %.3f s, %d solver iterations; our physics on %d thread%s\n", runs, frames,
+                    dt, physics.solverIterations, Physics::threadCount(), Physics::threadCount() == 1 ? "" : "s");
         Print("game frame", Of(frameRate), "sim-s/wall-s");
         Print("our physics step (in the frame)", Of(physRate), "sim-s/wall-s");
         Print("plain Bullet step", Of(plainRate), "sim-s/wall-s");
@@ -383,15 +388,16 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 5, frames = 100;
+    int runs = 5, frames = 100, threads = 0;
     std::string only;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
         else if (a == "--frames" && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
         else if (a == "--only" && i + 1 < argc) only = argv[++i];
+        else if (a == "--threads" && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
         else {
-            std::printf("usage: bench_frame [--runs N] [--frames N] [--only brick300|car301|brick600]\n");
+            std::printf("usage: bench_frame [--runs N] [--frames N] [--threads N] [--only brick300|car301|brick600]\n");
             return a == "--help" ? 0 : 1;
         }
     }
@@ -401,10 +407,18 @@ int main(int argc, char** argv) {
         std::vector<Placement> plan;
     };
     const Machine machines[] = {{"brick300", Brick(10, 3, 10)}, {"car301", Car()}, {"brick600", Brick(10, 6, 10)}};
+    const int cores = Physics::availableCores();
+    std::vector<int> counts = {threads};
+    if (threads == 0) {
+        counts = {1};
+        if (std::min(cores, Physics::maxThreadCount()) > 1) counts.push_back(std::min(cores, Physics::maxThreadCount()));
+    }
+    std::printf("%s; %d core%s to run on\n", Physics::bulletBuild(), cores, cores == 1 ? "" : "s");
     int rc = 0;
     for (const Machine& m : machines)
         if (only.empty() || only == m.name)
-            if (!Measure(m.name, m.plan, runs, frames)) rc = 1;
+            for (int n : counts)
+                if (!Measure(m.name, m.plan, runs, frames, n)) rc = 1;
     std::printf("peak RSS of the run: %.1f MB\n", PeakRssKb() / 1024.0);
     return rc;
 }

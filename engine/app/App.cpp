@@ -8,10 +8,13 @@
 #include "engine/core/Runtime.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
 
 namespace engine {
 
 namespace {
+// A machine is one island, solved in batches over the threads; past four the batches grow too small to gain.
+constexpr int kAutomaticPhysicsThreads = 4;
 App* gCurrent = nullptr;
 std::vector<AppLayer>& Layers() {
     static std::vector<AppLayer> layers;
@@ -56,6 +59,10 @@ bool App::Init() {
         options_.headless = true;
         backend_ = std::make_unique<HeadlessBackend>(options_.frameDt);
     }
+    // Headless runs (tests, replays, tools) often run side by side: one thread each unless asked.
+    Physics::SetThreadCount(options_.physicsThreads > 0 ? options_.physicsThreads
+                            : options_.headless      ? 1
+                                                     : std::min(Physics::availableCores(), kAutomaticPhysicsThreads));
     for (const AppLayer& layer : Layers()) {
         if (layer.init && !layer.init(*this)) {
             Log::Error("App", "start-up stopped: the " + layer.name + " layer could not start");

@@ -83,6 +83,9 @@ std::optional<std::string> ParseCommandLine(int argc, const char* const* argv, A
                 return "--window takes WxH, such as 1280x720";
             o.windowWidth = static_cast<int>(w);
             o.windowHeight = static_cast<int>(h);
+        } else if (a == "--physics-threads") {
+            if (!value(v) || !ToIntIn(v, 0, 64, n)) return "--physics-threads takes a count from 0 (automatic) to 64";
+            o.physicsThreads = static_cast<int>(n);
         } else if (a == "--lang") {
             if (!value(o.lang) || o.lang.empty()) return "--lang takes a language code (en, ru, pt, ja, fr)";
         } else {
@@ -111,6 +114,8 @@ Build a machine from blocks on a core block, bind its parts to the control butto
   --dump-state FILE          write a JSON summary of the scene on exit
   --window WxH               window size (default 1280x720)
   --lang CODE                interface language: en, ru, pt, ja, fr
+  --physics-threads N        threads of the physics step (default 0: up to 4 of the cores it may run on with
+                             a window, 1 headless); the results are the same for any count
   --help                     this text
 )";
 }

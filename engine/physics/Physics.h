@@ -19,6 +19,18 @@ struct Physics {
     static int defaultSolverIterations();
     static void SetDefaultSolverIterations(int iterations);
 
+    // Threads the physics step may use, for the whole process (Bullet has one task scheduler). 1, the default,
+    // steps on the calling thread alone; any count gives the same results. Clamped to 1..maxThreadCount().
+    static constexpr int kMaxThreads = 16;
+    static int threadCount();
+    static void SetThreadCount(int threads);
+    // kMaxThreads, or 1 when the engine runs on a Bullet built without thread safety.
+    static int maxThreadCount();
+    // The cores this process may run on (its CPU affinity), at least 1.
+    static int availableCores();
+    // Which Bullet the engine runs on, for logs and benches.
+    static const char* bulletBuild();
+
     static void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     static bool GetIgnoreLayerCollision(int layerA, int layerB);
 

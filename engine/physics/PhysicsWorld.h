@@ -38,6 +38,11 @@ public:
 
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     int solverIterations = 6;
+    // A big island (a machine of a hundred blocks and more) is solved by the batching solver, whose rows can
+    // share the threads (Physics::SetThreadCount); off, it is solved in the sequential order like the rest.
+    bool batchLargeIslands = true;
+    // Islands the batching solver took in the last step.
+    int batchedIslandCount() const;
 
     void IgnoreLayerCollision(int layerA, int layerB, bool ignore = true);
     bool GetIgnoreLayerCollision(int layerA, int layerB) const;

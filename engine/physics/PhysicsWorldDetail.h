@@ -1,7 +1,10 @@
 #pragma once
 // What the parts of PhysicsWorld share: the Bullet plumbing, the pools that own every Bullet object, the contact
 // bookkeeping and small helpers. Internal to the physics layer.
+#include <BulletDynamics/Dynamics/btDiscreteDynamicsWorldMt.h>
+#include <BulletDynamics/Dynamics/btSimulationIslandManagerMt.h>
 #include <btBulletDynamicsCommon.h>
+
 
 #include <cmath>
 #include <memory>
@@ -11,6 +14,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SoftRows.h"
@@ -95,10 +99,48 @@ struct PhysicsWorld::Impl {
         static void Describe(const btCollisionObject* o, Rigidbody*& body, bool& trigger);
     };
 
+    // The world steps its islands on Bullet's task scheduler (Physics::SetThreadCount). Results never depend on
+    // the thread count: each island is solved by one solver whose order of rows is fixed, and the parts of the
+    // step that would order contacts by which thread found them first (narrow phase, continuous collision) stay
+    // on the calling thread.
+    class World final : public btDiscreteDynamicsWorldMt {
+    public:
+        World(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolverPoolMt* pool,
+              btConstraintSolver* batched, btCollisionConfiguration* config);
+        void SetBatchingSolver(btConstraintSolver* solver) { m_constraintSolverMt = solver; }
+
+    protected:
+        void createPredictiveContacts(btScalar dt) override { btDiscreteDynamicsWorld::createPredictiveContacts(dt); }
+        void integrateTransforms(btScalar dt) override { btDiscreteDynamicsWorld::integrateTransforms(dt); }
+    };
+    // A joint or a touching pair whose bodies are each static or kinematic lies in no island: the sequential
+    // manager leaves it unsolved, Bullet's threaded one would look up island -1.
+    class Islands final : public btSimulationIslandManagerMt {
+    protected:
+        void addManifoldsToIslands(btDispatcher* dispatcher) override;
+        void addConstraintsToIslands(btAlignedObjectArray<btTypedConstraint*>& constraints) override;
+
+    private:
+        btAlignedObjectArray<btPersistentManifold*> manifolds_;
+        btAlignedObjectArray<btTypedConstraint*> constraints_;
+    };
+    // An island of at least this many bodies, joints and touching pairs (a big machine) goes to the batching
+    // solver, one after the other, each spread over the threads; the rest are solved side by side, an island per
+    // thread, in the sequential solver's order. Batches hold 50 rows and more, laid out on a grid of the bodies:
+    // a smaller island, or a heap of a few dozen bodies, gives too few of them to share. Fixed, so the choice of
+    // solver, and with it every result, is the same for any thread count.
+    static constexpr int kBatchedBodies = 100;
+    static constexpr int kBatchedRows = 400;
+    static void DispatchIslands(btAlignedObjectArray<btSimulationIslandManagerMt::Island*>* islands,
+                                const btSimulationIslandManagerMt::SolverParams& params);
+
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    detail::SoftRowSolver solver;  // springs, drives and round limits are rows of its own
+    // Springs, drives and round limits are rows of every solver's own.
+    detail::SoftRowSolverMt batchedSolver;
+    std::unique_ptr<btConstraintSolverPoolMt> solverPool;  // owns a detail::SoftRowSolver per thread
+    World* world = nullptr;                                 // PhysicsWorld::world_
     Filter filter;
 
     // Every Bullet object of the components in this world.

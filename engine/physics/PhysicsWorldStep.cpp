@@ -105,6 +105,8 @@ void PhysicsWorld::Step(float dt) {
         if (j->constraint_) j->PreStep(dt);
     IntegrateVelocities(dt);
     world_->getSolverInfo().m_numIterations = std::max(1, solverIterations);
+    impl_->world->SetBatchingSolver(batchLargeIslands ? &impl_->batchedSolver : nullptr);
+    impl_->batchedSolver.groupsSolved = 0;
     stepping_ = true;
     world_->stepSimulation(dt, 0, dt);
     stepping_ = false;

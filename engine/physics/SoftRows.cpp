@@ -56,22 +56,18 @@ void SoftRows::Write(btTypedConstraint::btConstraintInfo2* info) {
     }
 }
 
-btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
-                                                     btPersistentManifold** manifolds, int numManifolds,
-                                                     btTypedConstraint** constraints, int numConstraints,
-                                                     const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-    const btScalar result = btSequentialImpulseConstraintSolver::solveGroupCacheFriendlySetup(
-        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
+void SoftenRows(btTypedConstraint** constraints, int numConstraints,
+                const btAlignedObjectArray<btTypedConstraint::btConstraintInfo1>& sizes, btConstraintArray& rows) {
     // The rows lie in the pool constraint by constraint, in the order given.
     int row = 0;
-    for (int i = 0; i < numConstraints && i < m_tmpConstraintSizesPool.size(); ++i) {
-        const int n = m_tmpConstraintSizesPool[i].m_numConstraintRows;
+    for (int i = 0; i < numConstraints && i < sizes.size(); ++i) {
+        const int n = sizes[i].m_numConstraintRows;
         btTypedConstraint* c = constraints[i];
         if (n > 0 && c->getUserConstraintType() == SoftRows::kUserType) {
             const auto* soft = static_cast<const SoftRows*>(c->getUserConstraintPtr());
             for (int j = 0; j < soft->count && soft->first + j < n; ++j) {
                 const float gamma = soft->softness[j];
-                btSolverConstraint& sc = m_tmpSolverNonContactConstraintPool[row + soft->first + j];
+                btSolverConstraint& sc = rows[row + soft->first + j];
                 if (gamma <= 0 || sc.m_jacDiagABInv <= 0) continue;
                 // Bullet left rhs = (b - J v) / K and a divisor of 1 / K; the soft row wants 1 / (K + gamma) for
                 // both and gamma times it as the mixing term: each pass then solves J v + gamma * lambda = b.
@@ -84,7 +80,6 @@ btScalar SoftRowSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies,
         }
         row += n;
     }
-    return result;
 }
 
 }  // namespace engine::detail

@@ -2,6 +2,7 @@
 // Springs, drives and round limits as rows of Bullet's own solver; internal to the physics layer. A spring
 // turned into a force before the step sees only the two bodies it joins, so a load arriving through another
 // joint bends it far past its law. As a row it is solved together with every joint and contact of the island.
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
@@ -64,13 +65,31 @@ public:
 };
 
 // Bullet divides a joint row by its effective mass alone and leaves the mixing term out of that divisor, so a
-// row softer than its bodies are light diverges; after the set-up this solver puts the rows of SoftRows into the
-// exact soft form.
-class SoftRowSolver final : public btSequentialImpulseConstraintSolver {
+// row softer than its bodies are light diverges; after the set-up each of our solvers puts the rows of SoftRows
+// into the exact soft form. `sizes` and `rows` are the solver's pools, constraint by constraint in the given order.
+void SoftenRows(btTypedConstraint** constraints, int numConstraints,
+                const btAlignedObjectArray<btTypedConstraint::btConstraintInfo1>& sizes, btConstraintArray& rows);
+
+// A Bullet solver with that set-up: the sequential one for small islands, the batching one (its rows solved in
+// batches of disjoint bodies, spread over the threads) for a machine's large island.
+template <class Base>
+class SoftRowSolverOf final : public Base {
+public:
+    int groupsSolved = 0;  // counted for the world's statistics
+
 protected:
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                           int numManifolds, btTypedConstraint** constraints, int numConstraints,
-                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override {
+        const btScalar result = Base::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
+                                                                   constraints, numConstraints, info, debugDrawer);
+        SoftenRows(constraints, numConstraints, this->m_tmpConstraintSizesPool,
+                   this->m_tmpSolverNonContactConstraintPool);
+        ++groupsSolved;
+        return result;
+    }
 };
+using SoftRowSolver = SoftRowSolverOf<btSequentialImpulseConstraintSolver>;
+using SoftRowSolverMt = SoftRowSolverOf<btSequentialImpulseConstraintSolverMt>;
 
 }  // namespace engine::detail
