@@ -15,7 +15,7 @@ version="3.24+dfsg"
 orig="bullet_${version}.orig.tar.xz"
 sha256="43c1edae2024ba18bb5d7bfd3bb2394b066a79151a29789504a2d8efcdc333d7"
 # The stamp names the source and the build recipe: a changed recipe rebuilds.
-stamp="$version $(cat cmake/bullet/CMakeLists.txt "$0" | sha256sum | cut -c1-16)"
+stamp="$version $(cat cmake/bullet/CMakeLists.txt cmake/bullet/*.patch "$0" | sha256sum | cut -c1-16)"
 [ "$(cat "$prefix/.stamp" 2>/dev/null)" = "$stamp" ] && exit 0
 
 mkdir -p "$deps"
@@ -46,6 +46,8 @@ mkdir -p "$work"
 tar -xf "$src/$orig" -C "$work" --strip-components=1 \
   bullet3-3.24/LICENSE.txt bullet3-3.24/src/btBulletCollisionCommon.h bullet3-3.24/src/btBulletDynamicsCommon.h \
   bullet3-3.24/src/LinearMath bullet3-3.24/src/BulletCollision bullet3-3.24/src/BulletDynamics
+# Our changes to it, each file saying why.
+for p in cmake/bullet/*.patch; do patch -s -p1 -d "$work" <"$p"; done
 # -O2, as the distribution builds it.
 cmake -S cmake/bullet -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DBULLET_SOURCE="$work" \

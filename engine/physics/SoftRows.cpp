@@ -82,4 +82,10 @@ void SoftenRows(btTypedConstraint** constraints, int numConstraints,
     }
 }
 
+void SoftRowSolverMt::setupBatchedContactConstraints() {
+    constexpr int kOneBatch = 1 << 24;  // more rows than any island has
+    m_batchedContactConstraints.setup(&m_tmpSolverContactConstraintPool, m_tmpSolverBodyPool, s_contactBatchingMethod,
+                                      kOneBatch, kOneBatch, &m_scratchMemory);
+}
+
 }  // namespace engine::detail

@@ -73,7 +73,7 @@ void SoftenRows(btTypedConstraint** constraints, int numConstraints,
 // A Bullet solver with that set-up: the sequential one for small islands, the batching one (its rows solved in
 // batches of disjoint bodies, spread over the threads) for a machine's large island.
 template <class Base>
-class SoftRowSolverOf final : public Base {
+class SoftRowSolverOf : public Base {
 public:
     int groupsSolved = 0;  // counted for the world's statistics
 
@@ -90,6 +90,12 @@ protected:
     }
 };
 using SoftRowSolver = SoftRowSolverOf<btSequentialImpulseConstraintSolver>;
-using SoftRowSolverMt = SoftRowSolverOf<btSequentialImpulseConstraintSolverMt>;
+class SoftRowSolverMt final : public SoftRowSolverOf<btSequentialImpulseConstraintSolverMt> {
+protected:
+    // The contacts of a machine with the ground are few beside its joints: split into batches they would cost
+    // the threads a meeting per batch phase and iteration for little work. One batch, solved by the calling
+    // thread, in their own order.
+    void setupBatchedContactConstraints() override;
+};
 
 }  // namespace engine::detail
