@@ -5,7 +5,6 @@
 #include <BulletDynamics/Dynamics/btSimulationIslandManagerMt.h>
 #include <btBulletDynamicsCommon.h>
 
-
 #include <cmath>
 #include <memory>
 #include <unordered_map>
@@ -113,8 +112,9 @@ struct PhysicsWorld::Impl {
         void createPredictiveContacts(btScalar dt) override { btDiscreteDynamicsWorld::createPredictiveContacts(dt); }
         void integrateTransforms(btScalar dt) override { btDiscreteDynamicsWorld::integrateTransforms(dt); }
     };
-    // A joint or a touching pair whose bodies are each static or kinematic lies in no island: the sequential
-    // manager leaves it unsolved, Bullet's threaded one would look up island -1.
+    // Each island gets its joints and touching pairs in the order the sequential manager gives them, so a small
+    // island is solved exactly as before. One whose bodies are each static or kinematic lies in no island: the
+    // sequential manager leaves it unsolved, Bullet's threaded one would look up island -1.
     class Islands final : public btSimulationIslandManagerMt {
     protected:
         void addManifoldsToIslands(btDispatcher* dispatcher) override;
