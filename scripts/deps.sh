@@ -9,7 +9,7 @@ packages=(
   libssl-dev libsqlite3-dev libpng-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-droid-fallback
   libfmt-dev libcurl4-openssl-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri
-  python3 openssl xz-utils
+  python3 openssl xz-utils patch
 )
 
 missing=()
