@@ -185,7 +185,7 @@ TEST_F(World, ADesignersSaveWritesTheLevelBackUnderALevelNameOnly) {
     const std::string saved = ReadFile(levelsDir + "/Level_950.json");
     ASSERT_FALSE(saved.empty());
     const nlohmann::ordered_json j = nlohmann::ordered_json::parse(saved);
-    const nlohmann::json original = nlohmann::json::parse(ReadFile(levelsDir + "/Level_3.json"));
+    const nlohmann::ordered_json original = nlohmann::ordered_json::parse(ReadFile(levelsDir + "/Level_3.json"));
     EXPECT_EQ(j["nameObj"], original["nameObj"]) << "placed objects carry their template names";
     EXPECT_EQ(j["targetMission"], 2) << "the total of counting objective objects stands in for an empty field";
     EXPECT_EQ(j["useMission"], original["useMission"]);
