@@ -3,7 +3,8 @@
 # on the plain build (build/), each tree building only what its labels run (the tests_<label> targets). The two
 # sides run at once: the e2e tests take turns on one display and leave a core idle for much of their time, which
 # the sanitized build fills. The sanitized side runs at a lower priority, so the e2e tests see the timing they
-# have on a quiet machine. Every output line names its side; fails when either side fails.
+# have on a quiet machine; it ends with a short random play under the sanitizer. Every output line names its
+# side; fails when either side fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -15,7 +16,11 @@ plain() {
 }
 
 sanitized() {
-  TARGETS="tests_unit tests_scenario" nice -n 10 ./scripts/sanitize.sh -L 'unit|scenario'
+  TARGETS="tests_unit tests_scenario rigsmith" nice -n 10 ./scripts/sanitize.sh -L 'unit|scenario'
+  # A short random play under the sanitizer (scripts/soak.sh runs the long one on every level).
+  source tools/sanitizers/env.sh
+  nice -n 10 python3 tools/soak/soak.py --bin build-sanitize/bin/rigsmith --minutes 2 --runs sandbox,5,18 \
+    --no-flat-check --work build-sanitize/soak
 }
 
 start=$SECONDS
