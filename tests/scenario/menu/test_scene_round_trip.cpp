@@ -8,6 +8,8 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Font.h"
 #include "engine/resources/Resources.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollRect.h"
 #include "tests/scenario/menu/MenuFixture.h"
 
 using namespace engine;
@@ -42,5 +44,33 @@ TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
         EXPECT_EQ(now.sprites, first.sprites) << "pictures after trip " << trip;
         if (trip == 1) objectsAfterFirstTrip = now.objects;
         EXPECT_EQ(now.objects, objectsAfterFirstTrip) << "live objects after trip " << trip;
+    }
+}
+
+// The machine shop's previews (seven of a quarter megabyte decoded) are the most the menu shows at once, and
+// random play showed the menu's memory standing 3 MB above a level's while it was up: they are decoded while
+// the shop shows and let go when it closes, so a trip through the menu that never opens the shop costs none.
+TEST_F(MenuScene, TheMachinePreviewsAreHeldOnlyWhileTheMachineShopShows) {
+    Start();
+    Press("Canvas/PanelChangeLang/Box/ButtonOk");
+    auto cellPicture = [&](int i) -> std::string {
+        const RectTransform* content = menu()->scrollRectShopMech->content.Get();
+        const Transform* cell = content ? content->transform()->GetChild(i) : nullptr;
+        const Image* img = cell && cell->GetChild(0) ? cell->GetChild(0)->gameObject()->GetComponent<Image>() : nullptr;
+        return img && img->sprite() ? img->sprite()->path : "(none)";
+    };
+    const size_t shut = Resources::LoadedSpriteCount();
+    const std::string own = cellPicture(0);
+    EXPECT_EQ(own.rfind("ShopMechanism/", 0), std::string::npos) << "a preview decoded before the shop opened";
+    for (const char* back : {"Canvas/TopBar/ButtonBack", "Canvas/TopBar/ButtonCoins"}) {
+        SCOPED_TRACE(back);
+        Press("Canvas/TopBar/ButtonMachines");
+        ASSERT_TRUE(menu()->PanelShopMechanism->activeSelf());
+        EXPECT_EQ(cellPicture(0), "ShopMechanism/saveIcon/M_1");
+        EXPECT_EQ(cellPicture(6), "ShopMechanism/saveIcon/M_7");
+        EXPECT_EQ(Resources::LoadedSpriteCount(), shut + 7);
+        Press(back);  // back to the modes, or over to another panel
+        EXPECT_EQ(cellPicture(0), own);
+        EXPECT_EQ(Resources::LoadedSpriteCount(), shut);
     }
 }
