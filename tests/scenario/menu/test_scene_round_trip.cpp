@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClip.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Object.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Font.h"
 #include "engine/resources/Resources.h"
 #include "engine/ui/Image.h"
@@ -19,6 +21,12 @@ struct Held {
     size_t clips, fonts, sprites, objects;
 };
 Held Now() { return {AudioClip::LoadedCount(), Font::CachedCount(), Resources::LoadedSpriteCount(), Object::LiveCount()}; }
+// Objects of a tree: each game object, its transform and its components.
+size_t ObjectsIn(const GameObject* go) {
+    size_t n = 2 + go->components().size();
+    for (int i = 0; i < go->transform()->childCount(); ++i) n += ObjectsIn(go->transform()->GetChild(i)->gameObject());
+    return n;
+}
 }  // namespace
 
 TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
@@ -28,7 +36,9 @@ TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
     ASSERT_EQ(SceneManager::GetActiveScene()->name, "Map");
     Frames(700);
     const Held first = Now();
-    size_t objectsAfterFirstTrip = 0;  // the menu leaves its options behind for the run: counted from trip 1
+    // The first trip leaves one thing behind, by design: the template the menu places its consent panel and
+    // banner from (MapObjects/Services) stays in the template cache for the next visit.
+    size_t objectsAfterFirstTrip = 0;
     for (int trip = 1; trip <= 3; ++trip) {
         SceneManager::LoadScene("Menu");
         Frames(30);
@@ -42,7 +52,12 @@ TEST_F(MenuScene, TripsToTheMenuAndBackHoldNoMoreThanTheFirstVisit) {
         EXPECT_EQ(now.clips, first.clips) << "decoded sounds after trip " << trip;
         EXPECT_EQ(now.fonts, first.fonts) << "font sizes after trip " << trip;
         EXPECT_EQ(now.sprites, first.sprites) << "pictures after trip " << trip;
-        if (trip == 1) objectsAfterFirstTrip = now.objects;
+        if (trip == 1) {
+            const GameObject* services = Resources::Load("MapObjects/Services");
+            ASSERT_NE(services, nullptr);
+            EXPECT_EQ(now.objects, first.objects + ObjectsIn(services)) << "objects left behind beside the template";
+            objectsAfterFirstTrip = now.objects;
+        }
         EXPECT_EQ(now.objects, objectsAfterFirstTrip) << "live objects after trip " << trip;
     }
 }
