@@ -116,7 +116,8 @@ def main():
     a.add_argument("--runs", default="sandbox,0,1,3,5", help="sandbox and level indices")
     a.add_argument("--seed", type=int, default=1)
     a.add_argument("--no-flat-check", action="store_true",
-                   help="report memory only: a short run is still building its machine when it ends")
+                   help="report memory only: a short run is still building its machine when it ends, and the"
+                        " sanitizer build's quarantine of freed memory grows")
     a.add_argument("--work", help="folder for scripts, logs and data (default: a temporary one)")
     o = a.parse_args()
     frames = o.frames or int(o.minutes * 60 * 60)
