@@ -99,7 +99,8 @@ def run(binary, target, frames, seed, work, check_flat):
         first, last = max(body[:t]), max(body[-t:])
         # The median of each tenth tells growth from the short peak of a scene switch (a track decoded anew).
         mid_first, mid_last = sorted(body[:t])[t // 2], sorted(body[-t:])[t // 2]
-        flat = (f"{100.0 * (last - first) / first:+.1f}% (medians {mid_first / 1024:.0f} and {mid_last / 1024:.0f} MB,"
+        flat = (f"{100.0 * (last - first) / first:+.1f}% (peaks {first / 1024:.1f} and {last / 1024:.1f} MB;"
+                f" medians {mid_first / 1024:.1f} and {mid_last / 1024:.1f} MB,"
                 f" {100.0 * (mid_last - mid_first) / mid_first:+.1f}%)")
         if check_flat and last > first * 1.05:
             problems.append(f"memory grew from {first} kB to {last} kB")
