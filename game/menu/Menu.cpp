@@ -287,7 +287,13 @@ void Menu::ShowMechanismPreviews(bool show) {
         if (auto s = engine::Resources::LoadSprite("ShopMechanism/saveIcon/M_" + std::to_string(i + 1), &missing); s && img)
             img->SetSprite(s);
     }
-    if (!show) machineCellPictures_.clear();
+    if (!show) {
+        machineCellPictures_.clear();
+        return;
+    }
+    // The heaviest screen of the game: the random-play soak checks that its baseline saw it.
+    engine::Log::Info(kTag, "machine shop open at frame " + std::to_string(engine::Time::frameCount) + ": " +
+                                std::to_string(machineCellPictures_.size()) + " previews shown");
 }
 
 // ---- Panels and the game ----
