@@ -130,7 +130,7 @@ void Menu::Start() {
     curCoins = static_cast<float>(tempCoins);
     if (engine::Text* t = textCoins.Get()) t->SetText(std::to_string(tempCoins));
     if (!textTimerFreeCoins) textTimerFreeCoins = FirstChildText(buttonTimerFreeCoins.Get());
-    LoadMechanismPreviews();
+    ShowMechanismPreviews(PanelShopMechanism && PanelShopMechanism->activeSelf());
     StartRoutine(SendGetOnline(0));
     StartRoutine(ChecAds());
 }
@@ -271,17 +271,29 @@ void Menu::RecalculateRectTransform(engine::RectTransform* rect) {
     rect->SetSizeWithCurrentAnchors(0, width);
 }
 
-void Menu::LoadMechanismPreviews() {
+void Menu::ShowMechanismPreviews(bool show) {
     engine::RectTransform* content = ContentOf(scrollRectShopMech.Get());
-    if (!content) return;
+    if (!content || show == !machineCellPictures_.empty()) return;
     engine::Transform* row = content->transform();
     for (int i = 0; i < row->childCount(); ++i) {
         engine::Transform* picture = row->GetChild(i)->GetChild(0);
         engine::Image* img = picture ? picture->gameObject()->GetComponent<engine::Image>() : nullptr;
+        if (!show) {
+            if (img && static_cast<size_t>(i) < machineCellPictures_.size()) img->SetSprite(machineCellPictures_[static_cast<size_t>(i)]);
+            continue;
+        }
+        machineCellPictures_.push_back(img ? img->sprite() : nullptr);
         std::string missing;  // a machine without its preview yet keeps the cell's picture
         if (auto s = engine::Resources::LoadSprite("ShopMechanism/saveIcon/M_" + std::to_string(i + 1), &missing); s && img)
             img->SetSprite(s);
     }
+    if (!show) {
+        machineCellPictures_.clear();
+        return;
+    }
+    // The heaviest screen of the game: the random-play soak checks that its baseline saw it.
+    engine::Log::Info(kTag, "machine shop open at frame " + std::to_string(engine::Time::frameCount) + ": " +
+                                std::to_string(machineCellPictures_.size()) + " previews shown");
 }
 
 // ---- Panels and the game ----
@@ -315,6 +327,7 @@ void Menu::OpenClosePanel(int _idButton) {
     Ref<GameObject> panels[3] = {PanelSetting, PanelShop, PanelShopMechanism};
     if (_idButton < 0 || _idButton > 2) return;
     for (int i = 0; i < 3; ++i) SetActive(panels[i], i == _idButton);
+    ShowMechanismPreviews(_idButton == 2);
     if (_idButton == 2) SetPriceMechanism();
     SetActive(PanelGameMode, false);
     SetActive(PanelChangeLevel, false);
@@ -330,6 +343,7 @@ void Menu::ButtonBack() {
     SetActive(PanelSetting, false);
     SetActive(PanelShop, false);
     SetActive(PanelShopMechanism, false);
+    ShowMechanismPreviews(false);
     SetActive(ButtonBuy, false);
 }
 

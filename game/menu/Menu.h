@@ -160,14 +160,18 @@ private:
     void RunList(engine::GameObject* panel, engine::ScrollRect* rect, engine::Scrollbar* bar,
                  const std::vector<float>& positions, float& snap, int& selection, engine::GameObject* button,
                  ListScales scales, void (Menu::*reaction)());
-    // Machine i shows its preview ShopMechanism/saveIcon/M_<i + 1> once that picture exists.
-    void LoadMechanismPreviews();
+    // Machine i shows its preview ShopMechanism/saveIcon/M_<i + 1> once that picture exists, only while the
+    // machine shop is open: the seven are some 1.8 MB decoded, more than the rest of the menu's pictures, and a
+    // player who goes straight to a level never sees them. Closed, the cells get their own picture back.
+    void ShowMechanismPreviews(bool show);
     void PlayClick();
     void Play(const engine::AudioClipPtr& clip);
     void NoMoney();
     static engine::RectTransform* ContentOf(engine::ScrollRect* rect);
 
     std::vector<engine::Ref<engine::GameObject>> levelCells_;
+    // The machine cells' own pictures while the previews stand in for them; empty while the shop is closed.
+    std::vector<std::shared_ptr<engine::Sprite>> machineCellPictures_;
     bool rewardPending_ = false;
 };
 
