@@ -233,7 +233,7 @@ def main():
     a.add_argument("--work", help="folder for scripts, logs and data (default: a temporary one)")
     o = a.parse_args()
     frames = o.frames or int(o.minutes * 60 * 60)
-    work = o.work or tempfile.mkdtemp(prefix="rigsmith_soak_")
+    work = os.path.abspath(o.work or tempfile.mkdtemp(prefix="rigsmith_soak_"))  # the game runs in its own folder
     os.makedirs(work, exist_ok=True)
     ok = all([run(os.path.abspath(o.bin), t, frames, o.seed, work, not o.no_flat_check) for t in o.runs.split(",")])
     sys.exit(0 if ok else 1)
