@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -276,6 +277,13 @@ long PeakRssKb() {
     return u.ru_maxrss;
 }
 
+// The medians of one machine at one thread count, for the summary against the goals.
+struct Result {
+    double frameRate = 0, frameOverPlain = 0, physOverPlain = 0;
+    int machineDraws = 0;
+};
+std::map<std::pair<std::string, int>, Result> gResults;
+
 // Builds one machine in a fresh "Map" scene, starts play and measures. Returns false when the editor refused a
 // block or play did not start.
 bool Measure(const std::string& name, const std::vector<Placement>& plan, int runs, int frames, int threads) {
@@ -376,6 +384,8 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         std::printf("  draw calls: %d empty scene, %d with the machine (%d for it), %d in play\n", drawsEmpty, drawsBuilt,
                     drawsBuilt - drawsEmpty, Renderer::Get().drawCallsLastFrame);
         std::printf("  peak RSS so far: %.1f MB\n", PeakRssKb() / 1024.0);
+        gResults[{name, Physics::threadCount()}] = {Of(frameRate).median, Of(frameOverPlain).median,
+                                                    Of(physOverPlain).median, drawsBuilt - drawsEmpty};
     }
     app.reset();
     Runtime::Get().Shutdown();
@@ -419,6 +429,17 @@ int main(int argc, char** argv) {
         if (only.empty() || only == m.name)
             for (int n : counts)
                 if (!Measure(m.name, m.plan, runs, frames, n)) rc = 1;
-    std::printf("peak RSS of the run: %.1f MB\n", PeakRssKb() / 1024.0);
+    std::printf("summary (medians; goals in brackets):\n");
+    for (const auto& [key, r] : gResults) {
+        const auto& [name, n] = key;
+        std::printf("  %-8s on %d thread%s: frame / plain %.3f (<= 1.10), physics %.2fx plain Bullet (>= 1.3), "
+                    "machine draws %d (< 20)\n",
+                    name.c_str(), n, n == 1 ? " " : "s", r.frameOverPlain, 1.0 / r.physOverPlain, r.machineDraws);
+        if (name == "brick600")
+            if (auto small = gResults.find({"brick300", n}); small != gResults.end())
+                std::printf("  600 blocks cost %.2fx 300 on %d thread%s (<= 2.2)\n",
+                            small->second.frameRate / r.frameRate, n, n == 1 ? "" : "s");
+    }
+    std::printf("peak RSS of the run: %.1f MB (<= 64)\n", PeakRssKb() / 1024.0);
     return rc;
 }
