@@ -11,6 +11,7 @@
 #include "tests/scenario/construction/MapFixture.h"
 
 namespace game {
+class SaveLoadData;
 class SteeringHinge;
 class WheelControl;
 }  // namespace game
@@ -60,10 +61,14 @@ protected:
     // Presses the Button on `go`, which must be shown.
     void Press(engine::GameObject* go);
 
+    game::SaveLoadData* data() const;  // the building's save/load component
     engine::Vec3 CorePos() const { return core()->transform()->position(); }
     // The machine document `text` (named `what` in failures), checked against the templates, saved and loaded
     // through the panel as above.
     void LoadMachineText(const std::string& text, const std::string& what);
+    // Rewrites the machine file `file` from the editor: the first level started, `build` puts the machine
+    // together on the cabin through the palette, and its record is taken and checked as the save button does.
+    void WriteBuiltMachine(const std::string& file, const std::function<bool()>& build);
     std::vector<game::WheelControl*> wheels;
     game::SteeringHinge* hinge = nullptr;
 };

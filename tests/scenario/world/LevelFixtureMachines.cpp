@@ -2,7 +2,9 @@
 // go into one file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "engine/core/GameObject.h"
@@ -16,6 +18,8 @@
 
 using namespace engine;
 using namespace game;
+
+SaveLoadData* LevelScene::data() const { return building()->GetComponent<SaveLoadData>(); }
 
 void LevelScene::Press(GameObject* go) {
     ASSERT_NE(go, nullptr);
@@ -72,4 +76,18 @@ void LevelScene::LoadMachineText(const std::string& text, const std::string& wha
     ASSERT_FALSE(data->GetRebuilding());
     Frames(2);
     ASSERT_EQ(building()->listBlocks.size(), static_cast<size_t>(record->totalBlock));
+}
+
+void LevelScene::WriteBuiltMachine(const std::string& file, const std::function<bool()>& build) {
+    SCOPED_TRACE(file);
+    wheels.clear();
+    StartMap("campaign", 1);
+    ASSERT_TRUE(build());
+    const SaveArrVehicle record = data()->BuildRecord();
+    const auto fault = CheckMachine(record, &SaveLoadData::TemplateInfo);
+    ASSERT_FALSE(fault) << fault->detail;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << record.ToJson();
+    std::cout << file << ": " << record.totalBlock << " blocks" << std::endl;
+    TearDown();
 }

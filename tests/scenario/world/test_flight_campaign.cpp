@@ -40,7 +40,6 @@ const Vec3 kAcross = Normalized(Vec3(1, 0, 1));
 
 class FlightCampaign : public LevelScene {
 protected:
-    SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
     GameObject* Under(GameObject* root, const std::string& path) const {
         Transform* t = root ? root->transform()->Find(path) : nullptr;
         return t ? t->gameObject() : nullptr;

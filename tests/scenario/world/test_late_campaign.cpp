@@ -62,7 +62,6 @@ protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
     int Completions(int n) const { return PlayerPrefsSafe::GetInt(keys::LvlComplete(n)); }
     float Best(int n) const { return engine::PlayerPrefs::GetFloat(keys::TimeLvel(n)); }
-    SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
     void LoadMachine(const std::string& name) { LoadMachineFile(MachineFile(name).string()); }
     // Drives straight along the line x = `x` (both levels run along +z from the start) at about `speed` m/s until
     // the core is past `z`, or the results panel shows: the forward key pulsed to hold the speed, the steering
@@ -185,18 +184,8 @@ const MachineRecipe kRecipes[] = {
 // record taken as the save button takes it, and written next to this test.
 TEST_F(LateCampaign, DISABLED_WriteTheMachines) {
     for (const MachineRecipe& m : kRecipes) {
-        SCOPED_TRACE(m.name);
-        wheels.clear();
-        StartMap("campaign", 1);
-        ASSERT_TRUE(BuildCar(m.wheel));
-        ASSERT_TRUE(m.extras(*this));
-        const SaveArrVehicle record = data()->BuildRecord();
-        const auto fault = CheckMachine(record, &SaveLoadData::TemplateInfo);
-        ASSERT_FALSE(fault) << fault->detail;
-        std::filesystem::create_directories(MachineFile(m.name).parent_path());
-        std::ofstream(MachineFile(m.name), std::ios::binary) << record.ToJson();
-        std::cout << MachineFile(m.name).string() << ": " << record.totalBlock << " blocks" << std::endl;
-        TearDown();
+        WriteBuiltMachine(MachineFile(m.name).string(), [&] { return BuildCar(m.wheel) && m.extras(*this); });
+        if (HasFatalFailure()) return;
     }
 }
 

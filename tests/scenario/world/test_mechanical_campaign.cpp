@@ -58,7 +58,6 @@ public:
 
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
-    SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
     void LoadMachine(const std::string& name) { LoadMachineFile(MachineFile(name).string()); }
     // An on-screen control button held down or let go, as a finger does.
     void Hold(TypeControl t, bool down) {
@@ -292,16 +291,7 @@ TEST_F(MechanicalCampaign, DISABLED_WriteTheMachines) {
     for (const Machine& m : {Machine{"Winch_car", &MechanicalCampaign::BuildWinchCar},
                              Machine{"Sword_car", &MechanicalCampaign::BuildSwordCar},
                              Machine{"Stilt_car", &MechanicalCampaign::BuildStiltCar}}) {
-        SCOPED_TRACE(m.name);
-        wheels.clear();
-        StartMap("campaign", 1);
-        ASSERT_TRUE((this->*m.build)());
-        const SaveArrVehicle record = data()->BuildRecord();
-        const auto fault = CheckMachine(record, &SaveLoadData::TemplateInfo);
-        ASSERT_FALSE(fault) << fault->detail;
-        std::filesystem::create_directories(MachineFile(m.name).parent_path());
-        std::ofstream(MachineFile(m.name), std::ios::binary) << record.ToJson();
-        std::cout << MachineFile(m.name).string() << ": " << record.totalBlock << " blocks" << std::endl;
-        TearDown();
+        WriteBuiltMachine(MachineFile(m.name).string(), [&] { return (this->*m.build)(); });
+        if (HasFatalFailure()) return;
     }
 }

@@ -68,7 +68,6 @@ struct ShopMachine {
 class ShopMachines : public LevelScene {
 protected:
     int Coins() const { return PlayerPrefsSafe::GetInt(std::string(keys::plCoins)); }
-    SaveLoadData* data() const { return building()->GetComponent<SaveLoadData>(); }
     GameObject* Under(GameObject* root, const std::string& path) const {
         engine::Transform* t = root ? root->transform()->Find(path) : nullptr;
         return t ? t->gameObject() : nullptr;
@@ -194,17 +193,7 @@ TEST_F(ShopMachines, FlameCartClearsLevel1) { Prove(kMachines[3]); }
 // record taken as the save button takes it, and written into the resource folder.
 TEST_F(ShopMachines, DISABLED_WriteTheShopFiles) {
     for (const ShopMachine& m : kMachines) {
-        SCOPED_TRACE(MachineNames::ReadyMadeName(m.shopIndex));
-        wheels.clear();
-        StartMap("campaign", 1);
-        ASSERT_TRUE(BuildCar(m.wheel));
-        ASSERT_TRUE(m.extras(*this));
-        const SaveArrVehicle record = data()->BuildRecord();
-        const auto fault = CheckMachine(record, &SaveLoadData::TemplateInfo);
-        ASSERT_FALSE(fault) << fault->detail;
-        std::filesystem::create_directories(ShopFile(m.shopIndex).parent_path());
-        std::ofstream(ShopFile(m.shopIndex), std::ios::binary) << record.ToJson();
-        std::cout << ShopFile(m.shopIndex).string() << ": " << record.totalBlock << " blocks" << std::endl;
-        TearDown();
+        WriteBuiltMachine(ShopFile(m.shopIndex).string(), [&] { return BuildCar(m.wheel) && m.extras(*this); });
+        if (HasFatalFailure()) return;
     }
 }
