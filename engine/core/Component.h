@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 #include "engine/core/Ref.h"
@@ -13,14 +14,30 @@ class Reflector;
 class Collider;
 struct Collision;
 
-// Declares the type name and the empty-copy factory every component type needs for loading and Instantiate.
-#define RIGSMITH_COMPONENT(T)                                              \
-public:                                                                     \
-    static constexpr const char* kTypeName = #T;                            \
-    const char* TypeName() const override { return kTypeName; }             \
-    ::engine::Component* NewEmpty() const override { return new T(); }      \
-                                                                            \
+// The identity of one component type. A lookup of a final type compares these instead of casting:
+// libstdc++'s dynamic_cast compares type names with strcmp at every step of its walk, and the interface looks
+// components up hundreds of times a frame.
+struct ComponentKind {};
+
+// Declares the type name, the kind and the empty-copy factory every component type needs for loading and
+// Instantiate.
+#define RIGSMITH_COMPONENT(T)                                                       \
+public:                                                                             \
+    static constexpr const char* kTypeName = #T;                                    \
+    const char* TypeName() const override { return kTypeName; }                     \
+    ::engine::Component* NewEmpty() const override { return new T(); }              \
+    using KindOwner = T;                                                            \
+    static inline const ::engine::ComponentKind kTypeKind{};                        \
+    const ::engine::ComponentKind* TypeKind() const override { return &kTypeKind; } \
+                                                                                    \
 private:
+
+// A final component type that declared itself: an object's component is one exactly when their kinds match.
+template <class T>
+concept ExactComponentKind = std::is_final_v<T> && requires {
+    typename T::KindOwner;
+    requires std::is_same_v<typename T::KindOwner, T>;
+};
 
 class Component : public Object {
 public:
@@ -29,6 +46,7 @@ public:
 
     virtual const char* TypeName() const = 0;
     virtual Component* NewEmpty() const = 0;
+    virtual const ComponentKind* TypeKind() const = 0;
     // Fields visited here are loaded from templates, copied by Instantiate and written to state dumps.
     virtual void Reflect(Reflector&) {}
     // Called on a fresh copy after the reflected fields were copied, before Awake; for state that is not a

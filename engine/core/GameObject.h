@@ -43,15 +43,21 @@ public:
     T* GetComponent() const {
         if constexpr (std::is_same_v<T, Transform>) return const_cast<Transform*>(&transform_);
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = As<T>(c.get())) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get())) out.push_back(t);
         return out;
+    }
+    // `c` as a T, or null.
+    template <class T>
+    static T* As(Component* c) {
+        if constexpr (ExactComponentKind<T>) return c->TypeKind() == &T::kTypeKind ? static_cast<T*>(c) : nullptr;
+        else return dynamic_cast<T*>(c);
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const;
@@ -99,7 +105,7 @@ std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const 
     std::vector<T*> out;
     if (!includeInactive && !activeInHierarchy_) return out;
     for (auto& c : components_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = As<T>(c.get())) out.push_back(t);
     for (int i = 0; i < transform_.childCount(); ++i) {
         auto sub = transform_.GetChild(i)->gameObject()->GetComponentsInChildren<T>(includeInactive);
         out.insert(out.end(), sub.begin(), sub.end());

@@ -14,6 +14,8 @@ class Transform final : public Component {
 public:
     const char* TypeName() const override { return "Transform"; }
     Component* NewEmpty() const override { return nullptr; }  // made with its GameObject
+    static inline const ComponentKind kTypeKind{};
+    const ComponentKind* TypeKind() const override { return &kTypeKind; }
 
     Transform* parent() const { return parent_; }
     Transform* root();

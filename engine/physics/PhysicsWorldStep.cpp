@@ -106,6 +106,7 @@ void PhysicsWorld::Step(float dt) {
     IntegrateVelocities(dt);
     world_->getSolverInfo().m_numIterations = std::max(1, solverIterations);
     impl_->world->SetBatchingSolver(batchLargeIslands ? &impl_->batchedSolver : nullptr);
+    impl_->batchedSolver.packRows = packJointRows;
     impl_->batchedSolver.groupsSolved = 0;
     stepping_ = true;
     world_->stepSimulation(dt, 0, dt);

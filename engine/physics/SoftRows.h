@@ -6,6 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <utility>
+#include <vector>
 
 namespace engine::detail {
 
@@ -96,6 +97,56 @@ protected:
     // the threads a meeting per batch phase and iteration for little work. One batch, solved by the calling
     // thread, in their own order.
     void setupBatchedContactConstraints() override;
+
+    // The joint rows, fifty passes a step over some seven thousand of them in a large machine, are what the step
+    // costs. Bullet's rows are big and reached through an index, so a pass over them no longer fits the cache and
+    // jumps about memory. After the set-up they are copied, in the order the passes visit them, into rows of
+    // what a pass reads alone; the passes run over those, and the impulses go back before the finish.
+    btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                                          int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                                          const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
+    btScalar resolveAllJointConstraints(int iteration) override;
+    btScalar solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
+                                           const btContactSolverInfo& info) override;
+
+public:
+    bool packRows = true;  // off: Bullet's own passes over its rows
+    // One joint row as a pass reads it: the Jacobian, the turn a unit impulse gives each body, the law and the
+    // impulse so far. A joint pulls its second body along the first one's direction with its sign flipped, so that
+    // direction is kept once with the flips: a hundred bytes a row, and a large machine's rows stay in the
+    // core's own cache.
+    struct PackedRow {
+        btScalar normal[3], armA[3], armB[3];
+        btScalar angularA[3], angularB[3];
+        btScalar rhs, cfm, jacobianInverse, lower, upper, applied;
+        int bodyA, bodyB;  // solver bodies
+        int iterations;    // the passes the row takes part in
+        unsigned char flags;
+    };
+    enum : unsigned char {
+        kMovesA = 1,  // the body takes impulses (not the world's fixed body)
+        kMovesB = 2,
+        // Not of that shape (B's direction not A's with signs flipped, or a body with axes locked): solved as
+        // Bullet's row in its pool, by Bullet's own code.
+        kPoolRow = 4,
+        kFlipX = 8,  // B's direction has the sign of A's flipped on x (and the next two bits for y and z)
+    };
+    struct Span {
+        int begin, end;
+    };
+    // The pass over the rows of `batches` [begin, end); the residual, as Bullet sums it.
+    btScalar SolvePacked(int batchBegin, int batchEnd, int iteration);
+
+private:
+    void Pack();
+    btAlignedObjectArray<PackedRow> packed_;
+    btAlignedObjectArray<int> packedFrom_;  // each packed row's place in Bullet's row pool
+    btAlignedObjectArray<Span> batches_;    // packed rows, batch by batch in visiting order
+    btAlignedObjectArray<Span> phases_;     // batches, phase by phase
+    // Pack's scratch: the wave after each body's last row (offset by waveBase_, which grows batch by batch so
+    // the array is cleared once a group, not once a batch), each row's wave, and where each wave starts.
+    std::vector<int> bodyWave_, rowWave_, waveStart_;
+    int waveBase_ = 0;
 };
 
 }  // namespace engine::detail

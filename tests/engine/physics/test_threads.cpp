@@ -89,6 +89,38 @@ struct PhysicsThreads : PhysicsFixture {
         for (Rigidbody* b : m.blocks) r.rest.push_back(b->transform()->position());
         return r;
     }
+    // The machine, and loose boxes dropped beside it (small islands, solved side by side on the threads): the
+    // poses of all after sixty steps of a twist and a push.
+    std::vector<float> Poses(int threads) {
+        Physics::SetThreadCount(threads);
+        EXPECT_EQ(Physics::threadCount(), threads);
+        Machine m = Build();
+        std::vector<Rigidbody*> all = m.blocks;
+        all.push_back(m.arm);
+        all.push_back(m.load);
+        for (int i = 0; i < 12; ++i) all.push_back(CreateBox({-3.0f - 1.5f * float(i % 4), 1.0f + float(i), 0.1f * float(i)}));
+        int batched = 0;
+        for (int i = 0; i < 60; ++i) {
+            m.load->AddTorque({0, 0, 40.0f});
+            m.blocks.back()->AddForce({0, 0, i < 30 ? 300.0f : -300.0f});
+            Step();
+            batched += world->batchedIslandCount();
+        }
+        EXPECT_EQ(batched, 60);
+        std::vector<float> poses;
+        for (Rigidbody* b : all) {
+            const Vec3 p = b->transform()->position();
+            const Quat q = b->transform()->rotation();
+            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return poses;
+    }
+    static size_t Differing(const std::vector<float>& a, const std::vector<float>& b) {
+        EXPECT_EQ(a.size(), b.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) differ += a[i] != b[i] ? 1 : 0;
+        return differ;
+    }
     void Reset() {
         TearDown();
         SetUp();
@@ -128,38 +160,22 @@ TEST_F(PhysicsThreads, TheBatchingSolverHoldsTheMachineAndItsSpringAsTheSequenti
 
 TEST_F(PhysicsThreads, OneThreadAndSeveralStepToTheSamePoses) {
     if (Physics::maxThreadCount() < 2) GTEST_SKIP() << Physics::bulletBuild() << " steps on one thread only";
-    // The machine, and loose boxes dropped beside it: small islands, solved side by side on the threads.
-    auto run = [&](int threads) {
-        Physics::SetThreadCount(threads);
-        EXPECT_EQ(Physics::threadCount(), threads);
-        Machine m = Build();
-        std::vector<Rigidbody*> all = m.blocks;
-        all.push_back(m.arm);
-        all.push_back(m.load);
-        for (int i = 0; i < 12; ++i) all.push_back(CreateBox({-3.0f - 1.5f * float(i % 4), 1.0f + float(i), 0.1f * float(i)}));
-        int batched = 0;
-        for (int i = 0; i < 60; ++i) {
-            m.load->AddTorque({0, 0, 40.0f});
-            m.blocks.back()->AddForce({0, 0, i < 30 ? 300.0f : -300.0f});
-            Step();
-            batched += world->batchedIslandCount();
-        }
-        EXPECT_EQ(batched, 60);
-        std::vector<float> poses;
-        for (Rigidbody* b : all) {
-            const Vec3 p = b->transform()->position();
-            const Quat q = b->transform()->rotation();
-            poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
-        }
-        return poses;
-    };
-    const std::vector<float> one = run(1);
+    const std::vector<float> one = Poses(1);
     Reset();
-    const std::vector<float> four = run(4);
-    ASSERT_EQ(one.size(), four.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < one.size(); ++i) differ += one[i] != four[i] ? 1 : 0;
-    EXPECT_EQ(differ, 0u) << "of " << one.size() << " pose numbers";
+    const std::vector<float> four = Poses(4);
+    EXPECT_EQ(Differing(one, four), 0u) << "of " << one.size() << " pose numbers";
+}
+
+// The packed rows in waves are Bullet's passes in another order of rows that share no body: the same bits.
+TEST_F(PhysicsThreads, PackedJointRowsStepToBulletsOwnPoses) {
+    world->packJointRows = false;
+    const std::vector<float> own = Poses(1);
+    Reset();
+    const std::vector<float> packed = Poses(1);
+    EXPECT_EQ(Differing(own, packed), 0u) << "of " << own.size() << " pose numbers";
+    if (Physics::maxThreadCount() < 2) return;
+    Reset();
+    EXPECT_EQ(Differing(own, Poses(3)), 0u) << "on three threads";
 }
 
 }  // namespace
