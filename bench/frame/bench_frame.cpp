@@ -271,11 +271,30 @@ void Print(const char* what, const Stats& s, const char* unit) {
     std::printf("  %-34s min %8.3f  median %8.3f  max %8.3f %s\n", what, s.min, s.median, s.max, unit);
 }
 
+// The process's peak resident size since the last ResetPeakRss (Linux's VmHWM).
 long PeakRssKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    long kb = 0;
+    if (f) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) break;
+        std::fclose(f);
+    }
+    if (kb > 0) return kb;
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss;
 }
+void ResetPeakRss() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+// The game's own peak (each machine's, up to the moment the plain Bullet copy is built beside it) and the
+// benchmark's, with that copy.
+long gGamePeakKb = 0, gRunPeakKb = 0;
 
 // The medians of one machine at one thread count, for the summary against the goals.
 struct Result {
@@ -288,6 +307,9 @@ std::map<std::pair<std::string, int>, Result> gResults;
 // block or play did not start.
 bool Measure(const std::string& name, const std::vector<Placement>& plan, int runs, int frames, int threads) {
     Runtime::Get().Shutdown();
+    // Each machine's peak on its own: the last one's plain copy is gone.
+    gRunPeakKb = std::max(gRunPeakKb, PeakRssKb());
+    ResetPeakRss();
     Time::Reset();
     Input::Reset();
     AppOptions o;
@@ -342,6 +364,7 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         PhysicsWorld& physics = PhysicsWorld::Get();
         btDiscreteDynamicsWorld& ours = *physics.bulletWorld();
         joints = ours.getNumConstraints();
+        gGamePeakKb = std::max(gGamePeakKb, PeakRssKb());
         PlainCopy plain(ours, std::max(1, physics.solverIterations));
         const float dt = Time::fixedDeltaTime;
         std::vector<double> frameRate, physRate, plainRate, frameOverPlain, physOverPlain, frameOverPhys;
@@ -383,7 +406,8 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         Print("frame time / our step time", Of(frameOverPhys), "");
         std::printf("  draw calls: %d empty scene, %d with the machine (%d for it), %d in play\n", drawsEmpty, drawsBuilt,
                     drawsBuilt - drawsEmpty, Renderer::Get().drawCallsLastFrame);
-        std::printf("  peak RSS so far: %.1f MB\n", PeakRssKb() / 1024.0);
+        gRunPeakKb = std::max(gRunPeakKb, PeakRssKb());
+        std::printf("  peak RSS: %.1f MB, with the plain Bullet copy\n", PeakRssKb() / 1024.0);
         gResults[{name, Physics::threadCount()}] = {Of(frameRate).median, Of(frameOverPlain).median,
                                                     Of(physOverPlain).median, drawsBuilt - drawsEmpty};
     }
@@ -440,6 +464,7 @@ int main(int argc, char** argv) {
                 std::printf("  600 blocks cost %.2fx 300 on %d thread%s (<= 2.2)\n",
                             small->second.frameRate / r.frameRate, n, n == 1 ? "" : "s");
     }
-    std::printf("peak RSS of the run: %.1f MB (<= 64)\n", PeakRssKb() / 1024.0);
+    std::printf("peak RSS of the game: %.1f MB (<= 64); of the benchmark, with the plain Bullet copies: %.1f MB\n",
+                gGamePeakKb / 1024.0, std::max(gRunPeakKb, PeakRssKb()) / 1024.0);
     return rc;
 }

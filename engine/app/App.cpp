@@ -13,8 +13,6 @@
 namespace engine {
 
 namespace {
-// A machine is one island, solved in batches over the threads; past four the batches grow too small to gain.
-constexpr int kAutomaticPhysicsThreads = 4;
 App* gCurrent = nullptr;
 std::vector<AppLayer>& Layers() {
     static std::vector<AppLayer> layers;
@@ -59,10 +57,9 @@ bool App::Init() {
         options_.headless = true;
         backend_ = std::make_unique<HeadlessBackend>(options_.frameDt);
     }
-    // Headless runs (tests, replays, tools) often run side by side: one thread each unless asked.
-    Physics::SetThreadCount(options_.physicsThreads > 0 ? options_.physicsThreads
-                            : options_.headless      ? 1
-                                                     : std::min(Physics::availableCores(), kAutomaticPhysicsThreads));
+    // One thread unless asked: the packed joint rows make a machine of a few hundred blocks step faster on one
+    // core than on two or four, which wait for each other at every batch phase; only a far bigger machine gains.
+    Physics::SetThreadCount(options_.physicsThreads > 0 ? options_.physicsThreads : 1);
     for (const AppLayer& layer : Layers()) {
         if (layer.init && !layer.init(*this)) {
             Log::Error("App", "start-up stopped: the " + layer.name + " layer could not start");

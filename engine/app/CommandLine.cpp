@@ -114,8 +114,8 @@ Build a machine from blocks on a core block, bind its parts to the control butto
   --dump-state FILE          write a JSON summary of the scene on exit
   --window WxH               window size (default 1280x720)
   --lang CODE                interface language: en, ru, pt, ja, fr
-  --physics-threads N        threads of the physics step (default 0: up to 4 of the cores it may run on with
-                             a window, 1 headless); the results are the same for any count
+  --physics-threads N        threads of the physics step (default 0: one; more pay only for machines of many
+                             hundreds of blocks); the results are the same for any count
   --help                     this text
 )";
 }

@@ -23,7 +23,7 @@ struct AppOptions {
     std::string dumpState;
     int windowWidth = 1280, windowHeight = 720;
     std::string lang;
-    int physicsThreads = 0;  // 0 = automatic (App::Init)
+    int physicsThreads = 0;  // 0 = one (App::Init)
     bool help = false;
 };
 

@@ -134,7 +134,15 @@ struct PhysicsWorld::Impl {
     static void DispatchIslands(btAlignedObjectArray<btSimulationIslandManagerMt::Island*>* islands,
                                 const btSimulationIslandManagerMt::SolverParams& params);
 
-    btDefaultCollisionConfiguration config;
+    // Bullet sets aside, and writes through, room for 4096 touching pairs and their algorithms: 4 MB held all
+    // game long. A level with a big machine touches a few hundred; past the pools Bullet takes from the heap.
+    static btDefaultCollisionConstructionInfo Pools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{Pools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     // Springs, drives and round limits are rows of every solver's own.

@@ -5,6 +5,7 @@
 #include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolverMt.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -99,9 +100,9 @@ protected:
     void setupBatchedContactConstraints() override;
 
     // The joint rows, fifty passes a step over some seven thousand of them in a large machine, are what the step
-    // costs. Bullet's rows are big and reached through an index, so a pass over them no longer fits the cache and
-    // jumps about memory. After the set-up they are copied, in the order the passes visit them, into rows of
-    // what a pass reads alone; the passes run over those, and the impulses go back before the finish.
+    // costs, and Bullet solves them one after another, each waiting on the one before. After the set-up they are
+    // copied into blocks of four independent rows (PackedRows.cpp); the passes run over those, and the impulses
+    // go back before the finish.
     btScalar solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
                                           int numManifolds, btTypedConstraint** constraints, int numConstraints,
                                           const btContactSolverInfo& info, btIDebugDraw* debugDrawer) override;
@@ -111,42 +112,39 @@ protected:
 
 public:
     bool packRows = true;  // off: Bullet's own passes over its rows
-    // One joint row as a pass reads it: the Jacobian, the turn a unit impulse gives each body, the law and the
-    // impulse so far. A joint pulls its second body along the first one's direction with its sign flipped, so that
-    // direction is kept once with the flips: a hundred bytes a row, and a large machine's rows stay in the
-    // core's own cache.
-    struct PackedRow {
-        btScalar normal[3], armA[3], armB[3];
-        btScalar angularA[3], angularB[3];
-        btScalar rhs, cfm, jacobianInverse, lower, upper, applied;
-        int bodyA, bodyB;  // solver bodies
-        int iterations;    // the passes the row takes part in
-        unsigned char flags;
-    };
-    enum : unsigned char {
-        kMovesA = 1,  // the body takes impulses (not the world's fixed body)
-        kMovesB = 2,
-        // Not of that shape (B's direction not A's with signs flipped, or a body with axes locked): solved as
-        // Bullet's row in its pool, by Bullet's own code.
-        kPoolRow = 4,
-        kFlipX = 8,  // B's direction has the sign of A's flipped on x (and the next two bits for y and z)
+
+    // Four joint rows side by side, one in each lane of the processor's vector registers: the Jacobian, the
+    // velocity change a unit impulse makes in each body, the law and the impulse so far. The four touch no
+    // moving body twice, so they are solved at once, each lane by the same arithmetic as Bullet's scalar row.
+    struct alignas(16) RowBlock {
+        float normalA[3][4], armA[3][4], normalB[3][4], armB[3][4];
+        float linearA[3][4], angularA[3][4], linearB[3][4], angularB[3][4];
+        float rhs[4], cfm[4], jacobianInverse[4], lower[4], upper[4], applied[4];
+        int32_t iterations[4];      // the passes each row takes part in (0 in a lane left empty)
+        int32_t bodyA[4], bodyB[4];  // solver bodies; -1 in a lane left empty
+        int32_t from[4];             // each row's place in Bullet's row pool
+        uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
+        // One row of another shape (a body with locked axes, whose factors the fast form leaves out), solved as
+        // Bullet's own row in its pool.
+        bool poolRow = false;
     };
     struct Span {
         int begin, end;
     };
-    // The pass over the rows of `batches` [begin, end); the residual, as Bullet sums it.
+    // One pass over the blocks of `batches` [begin, end); the residual, summed as Bullet sums it batch by batch.
     btScalar SolvePacked(int batchBegin, int batchEnd, int iteration);
 
 private:
     void Pack();
-    btAlignedObjectArray<PackedRow> packed_;
-    btAlignedObjectArray<int> packedFrom_;  // each packed row's place in Bullet's row pool
-    btAlignedObjectArray<Span> batches_;    // packed rows, batch by batch in visiting order
-    btAlignedObjectArray<Span> phases_;     // batches, phase by phase
-    // Pack's scratch: the wave after each body's last row (offset by waveBase_, which grows batch by batch so
-    // the array is cleared once a group, not once a batch), each row's wave, and where each wave starts.
-    std::vector<int> bodyWave_, rowWave_, waveStart_;
+    btScalar SolveBlock(RowBlock& b, int iteration);
+    btAlignedObjectArray<RowBlock> blocks_;
+    btAlignedObjectArray<Span> batches_;  // blocks, group by group (a thread's share of a phase's batches)
+    btAlignedObjectArray<Span> phases_;   // groups, phase by phase
+    // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows batch by batch so
+    // the array is cleared once a group, not once a batch), each row's wave, and the rows wave by wave.
+    std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_;
     int waveBase_ = 0;
+    btSolverBody emptyLane_;  // what a lane left empty reads
 };
 
 }  // namespace engine::detail
