@@ -113,18 +113,17 @@ struct PackedJointLoop final : btIParallelSumBody {
 }  // namespace
 
 btScalar SoftRowSolverMt::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int numBodies,
-                                                        btPersistentManifold** manifolds, int numManifolds,
-                                                        btTypedConstraint** constraints, int numConstraints,
-                                                        const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
-    const btScalar result = SoftRowSolverOf::solveGroupCacheFriendlySetup(bodies, numBodies, manifolds, numManifolds,
-                                                                          constraints, numConstraints, info,
-                                                                          debugDrawer);
+                                                       btPersistentManifold** manifolds, int numManifolds,
+                                                       btTypedConstraint** constraints, int numConstraints,
+                                                       const btContactSolverInfo& info, btIDebugDraw* debugDrawer) {
+    const btScalar result = SoftRowSolverOf::solveGroupCacheFriendlySetup(
+        bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     blocks_.resizeNoInitialize(0);
     if (packRows) Pack();
     return result;
 }
 
-// Within a batch, Bullet's order makes one long chain: each row reads what the one before wrote into the same
+// Within a group, Bullet's order makes one long chain: each row reads what the one before wrote into the same
 // two bodies. Rows on different bodies commute, bit for bit, so the rows are put in waves: a row goes one wave
 // after the last row before it on either of its moving bodies. The rows of a wave touch no moving body twice and
 // are cut into blocks of four; each body still sees its rows in Bullet's order.
@@ -150,9 +149,11 @@ void SoftRowSolverMt::Pack() {
                 for (int ii = bc.m_batches[ib].begin; ii < bc.m_batches[ib].end; ++ii)
                     groupRows_.push_back(bc.m_constraintIndices[ii]);
             const int n = static_cast<int>(groupRows_.size());
-            auto row = [&](int i) -> const btSolverConstraint& { return m_tmpSolverNonContactConstraintPool[groupRows_[i]]; };
+            auto row = [&](int i) -> const btSolverConstraint& {
+                return m_tmpSolverNonContactConstraintPool[groupRows_[i]];
+            };
             auto moves = [&](int body) { return m_tmpSolverBodyPool[body].m_originalBody != nullptr; };
-            // Waves counted from this batch's start: bodyWave_ holds base + the wave after a body's last row.
+            // Waves counted from this group's start: bodyWave_ holds base + the wave after a body's last row.
             const int base = waveBase_;
             int waves = 0;
             rowWave_.resize(n);
@@ -225,8 +226,9 @@ void SoftRowSolverMt::Pack() {
 btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
     if (b.poolRow) {
         if (iteration >= b.iterations[0]) return 0;
-        const btScalar residual = resolveSingleConstraintRowGeneric(
-            m_tmpSolverBodyPool[b.bodyA[0]], m_tmpSolverBodyPool[b.bodyB[0]], m_tmpSolverNonContactConstraintPool[b.from[0]]);
+        const btScalar residual =
+            resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[b.bodyA[0]], m_tmpSolverBodyPool[b.bodyB[0]],
+                                              m_tmpSolverNonContactConstraintPool[b.from[0]]);
         return residual * residual;
     }
     btSolverBody* A[4];
@@ -298,7 +300,8 @@ btScalar SoftRowSolverMt::solveGroupCacheFriendlyFinish(btCollisionObject** bodi
     for (int i = 0; i < blocks_.size(); ++i) {
         const RowBlock& b = blocks_[i];
         if (b.poolRow) continue;  // solved in the pool
-        for (int l = 0; l < 4 && b.bodyA[l] >= 0; ++l) m_tmpSolverNonContactConstraintPool[b.from[l]].m_appliedImpulse = b.applied[l];
+        for (int l = 0; l < 4 && b.bodyA[l] >= 0; ++l)
+            m_tmpSolverNonContactConstraintPool[b.from[l]].m_appliedImpulse = b.applied[l];
     }
     return SoftRowSolverOf::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
 }

@@ -120,9 +120,9 @@ public:
         float normalA[3][4], armA[3][4], normalB[3][4], armB[3][4];
         float linearA[3][4], angularA[3][4], linearB[3][4], angularB[3][4];
         float rhs[4], cfm[4], jacobianInverse[4], lower[4], upper[4], applied[4];
-        int32_t iterations[4];      // the passes each row takes part in (0 in a lane left empty)
-        int32_t bodyA[4], bodyB[4];  // solver bodies; -1 in a lane left empty
-        int32_t from[4];             // each row's place in Bullet's row pool
+        int32_t iterations[4];         // the passes each row takes part in (0 in a lane left empty)
+        int32_t bodyA[4], bodyB[4];    // solver bodies; -1 in a lane left empty
+        int32_t from[4];               // each row's place in Bullet's row pool
         uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
         // One row of another shape (a body with locked axes, whose factors the fast form leaves out), solved as
         // Bullet's own row in its pool.
@@ -140,8 +140,8 @@ private:
     btAlignedObjectArray<RowBlock> blocks_;
     btAlignedObjectArray<Span> batches_;  // blocks, group by group (a thread's share of a phase's batches)
     btAlignedObjectArray<Span> phases_;   // groups, phase by phase
-    // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows batch by batch so
-    // the array is cleared once a group, not once a batch), each row's wave, and the rows wave by wave.
+    // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows group
+    // by group so the array is cleared once a step, not once a group), each row's wave, and the rows by wave.
     std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_;
     int waveBase_ = 0;
     btSolverBody emptyLane_;  // what a lane left empty reads

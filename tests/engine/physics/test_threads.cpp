@@ -98,7 +98,8 @@ struct PhysicsThreads : PhysicsFixture {
         std::vector<Rigidbody*> all = m.blocks;
         all.push_back(m.arm);
         all.push_back(m.load);
-        for (int i = 0; i < 12; ++i) all.push_back(CreateBox({-3.0f - 1.5f * float(i % 4), 1.0f + float(i), 0.1f * float(i)}));
+        for (int i = 0; i < 12; ++i)
+            all.push_back(CreateBox({-3.0f - 1.5f * float(i % 4), 1.0f + float(i), 0.1f * float(i)}));
         int batched = 0;
         for (int i = 0; i < 60; ++i) {
             m.load->AddTorque({0, 0, 40.0f});
