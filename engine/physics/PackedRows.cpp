@@ -129,7 +129,7 @@ btScalar SoftRowSolverMt::solveGroupCacheFriendlySetup(btCollisionObject** bodie
 // are cut into blocks of four; each body still sees its rows in Bullet's order.
 void SoftRowSolverMt::Pack() {
     const btBatchedConstraints& bc = m_batchedJointConstraints;
-    batches_.resizeNoInitialize(0);
+    groups_.resizeNoInitialize(0);
     phases_.resizeNoInitialize(0);
     bodyWave_.assign(m_tmpSolverBodyPool.size(), 0);
     waveBase_ = 0;
@@ -140,7 +140,7 @@ void SoftRowSolverMt::Pack() {
     for (int ip = 0; ip < bc.m_phases.size(); ++ip) {
         const btBatchedConstraints::Range& phase = bc.m_phases[bc.m_phaseOrder[ip]];
         const int count = phase.end - phase.begin, groups = std::min(threads, count);
-        phases_.push_back({batches_.size(), batches_.size() + groups});
+        phases_.push_back({groups_.size(), groups_.size() + groups});
         for (int g = 0; g < groups; ++g) {
             // The rows of batches [begin, end) of the phase, in Bullet's order.
             const int begin = phase.begin + count * g / groups, end = phase.begin + count * (g + 1) / groups;
@@ -218,7 +218,7 @@ void SoftRowSolverMt::Pack() {
                 b.upper[l] = c.m_upperLimit;
                 b.applied[l] = c.m_appliedImpulse;
             }
-            batches_.push_back({first, blocks_.size()});
+            groups_.push_back({first, blocks_.size()});
         }
     }
 }
@@ -275,12 +275,12 @@ btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
     return squares;
 }
 
-btScalar SoftRowSolverMt::SolvePacked(int batchBegin, int batchEnd, int iteration) {
+btScalar SoftRowSolverMt::SolvePacked(int groupBegin, int groupEnd, int iteration) {
     btScalar squares = 0;
-    for (int ib = batchBegin; ib < batchEnd; ++ib) {
-        btScalar batchSquares = 0;
-        for (int i = batches_[ib].begin; i < batches_[ib].end; ++i) batchSquares += SolveBlock(blocks_[i], iteration);
-        squares += batchSquares;
+    for (int ib = groupBegin; ib < groupEnd; ++ib) {
+        btScalar groupSquares = 0;
+        for (int i = groups_[ib].begin; i < groups_[ib].end; ++i) groupSquares += SolveBlock(blocks_[i], iteration);
+        squares += groupSquares;
     }
     return squares;
 }

@@ -134,8 +134,9 @@ struct PhysicsWorld::Impl {
     static void DispatchIslands(btAlignedObjectArray<btSimulationIslandManagerMt::Island*>* islands,
                                 const btSimulationIslandManagerMt::SolverParams& params);
 
-    // Bullet sets aside, and writes through, room for 4096 touching pairs and their algorithms: 4 MB held all
-    // game long. A level with a big machine touches a few hundred; past the pools Bullet takes from the heap.
+    // Bullet sets aside, and writes through, room for 4096 touching pairs and their algorithms: 3.6 MB held all
+    // game long. Most scenes touch far fewer pairs; past the pools (a big machine lying on the ground, a heap of
+    // crates) Bullet takes the rest from the heap.
     static btDefaultCollisionConstructionInfo Pools() {
         btDefaultCollisionConstructionInfo info;
         info.m_defaultMaxPersistentManifoldPoolSize = 1024;

@@ -131,15 +131,15 @@ public:
     struct Span {
         int begin, end;
     };
-    // One pass over the blocks of `batches` [begin, end); the residual, summed as Bullet sums it batch by batch.
-    btScalar SolvePacked(int batchBegin, int batchEnd, int iteration);
+    // One pass over the blocks of groups [begin, end); the sum of the squared residuals.
+    btScalar SolvePacked(int groupBegin, int groupEnd, int iteration);
 
 private:
     void Pack();
     btScalar SolveBlock(RowBlock& b, int iteration);
     btAlignedObjectArray<RowBlock> blocks_;
-    btAlignedObjectArray<Span> batches_;  // blocks, group by group (a thread's share of a phase's batches)
-    btAlignedObjectArray<Span> phases_;   // groups, phase by phase
+    btAlignedObjectArray<Span> groups_;  // blocks, group by group (a thread's share of a phase's batches)
+    btAlignedObjectArray<Span> phases_;  // groups, phase by phase
     // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows group
     // by group so the array is cleared once a step, not once a group), each row's wave, and the rows by wave.
     std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_;
