@@ -119,7 +119,8 @@ btScalar SoftRowSolverMt::solveGroupCacheFriendlySetup(btCollisionObject** bodie
     const btScalar result = SoftRowSolverOf::solveGroupCacheFriendlySetup(
         bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     blocks_.resizeNoInitialize(0);
-    if (packRows) Pack();
+    packed_ = packRows && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);  // a shuffled order is Bullet's to keep
+    if (packed_) Pack();
     return result;
 }
 
@@ -286,7 +287,7 @@ btScalar SoftRowSolverMt::SolvePacked(int groupBegin, int groupEnd, int iteratio
 }
 
 btScalar SoftRowSolverMt::resolveAllJointConstraints(int iteration) {
-    if (!packRows) return SoftRowSolverOf::resolveAllJointConstraints(iteration);
+    if (!packed_) return SoftRowSolverOf::resolveAllJointConstraints(iteration);
     PackedJointLoop loop;
     loop.solver = this;
     loop.iteration = iteration;

@@ -137,6 +137,7 @@ public:
 private:
     void Pack();
     btScalar SolveBlock(RowBlock& b, int iteration);
+    bool packed_ = false;  // the island being solved has its joint rows in blocks_
     btAlignedObjectArray<RowBlock> blocks_;
     btAlignedObjectArray<Span> groups_;  // blocks, group by group (a thread's share of a phase's batches)
     btAlignedObjectArray<Span> phases_;  // groups, phase by phase
