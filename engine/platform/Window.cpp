@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+#if RIGSMITH_SANITIZE
+#include <dlfcn.h>
+#include <link.h>
+#endif
+
 #include "engine/core/Log.h"
 #include "engine/platform/Input.h"
 
@@ -57,6 +62,25 @@ int FromMouseButton(Uint8 b) {
 
 Window* Window::Get() { return gWindow; }
 
+void KeepGlDriverLoaded() {
+#if RIGSMITH_SANITIZE
+    // The leak checker runs at exit, after SDL has closed its GL library and the GL library its driver. Memory the
+    // driver holds in its globals would then read as leaked, from a module without a name that no suppression
+    // can match. Every library loaded by now (the driver among them) stays to the end, so the checker scans its
+    // globals and names its frames.
+    // The names first: dlopen inside dl_iterate_phdr would wait on the loader's lock it holds.
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    for (const std::string& path : paths) dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
 std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
     // Touches stay touches and the mouse stays the mouse; Input merges them into the pointer itself.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -96,6 +120,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings) {
         }
         w->context_ = SDL_GL_CreateContext(w->window_);
         if (w->context_) {
+            KeepGlDriverLoaded();
             w->gles_ = a.gles;
             break;
         }

@@ -67,6 +67,11 @@ private:
     std::vector<long long> fingers_;           // SDL finger ids by our finger index; -1 = free slot
 };
 
+// The sanitizer build keeps every library the first GL context loaded (Mesa's driver, SDL's GL and X11
+// libraries) to the end of the process, where the leak checker runs; other builds do nothing. For code that makes
+// a context without a Window.
+void KeepGlDriverLoaded();
+
 // The windowed backend of the App: real time between frames (or the fixed step of --frame-dt), platform
 // events polled at the start of each frame, the frame presented at its end.
 class WindowBackend final : public Backend {

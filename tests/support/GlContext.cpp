@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "engine/platform/Window.h"
+
 namespace testsupport {
 
 void GlContext::Open(bool es, const char* title, int width, int height, int depthBits) {
@@ -19,6 +21,7 @@ void GlContext::Open(bool es, const char* title, int width, int height, int dept
     ASSERT_TRUE(window_) << SDL_GetError();
     context_ = SDL_GL_CreateContext(window_);
     if (!context_) GTEST_SKIP() << "no " << (es ? "OpenGL ES 3.0" : "OpenGL 3.3") << " context: " << SDL_GetError();
+    engine::KeepGlDriverLoaded();
 }
 
 void GlContext::Close() {
