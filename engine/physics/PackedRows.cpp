@@ -66,7 +66,7 @@ inline void Scatter(btSolverBody* const* body, btVector3 btSolverBody::*member, 
 }
 #else
 inline Lanes3 Gather(btSolverBody* const* body, btVector3 btSolverBody::*member) {
-    Lanes3 v;
+    Lanes3 v{};
     for (int l = 0; l < 4; ++l) {
         const btScalar* f = ((*body[l]).*member).m_floats;
         v.x[l] = f[0];
@@ -92,12 +92,10 @@ inline Lanes3 Add(const Lanes3& v, const float (*a)[4], F4 impulse) {
     return {v.x + Load(a[0]) * impulse, v.y + Load(a[1]) * impulse, v.z + Load(a[2]) * impulse, v.pad};
 }
 
-// Unit factors and the same inverse mass on every axis: Bullet's ((n * m) * impulse) * factor is then
-// (n * m) * impulse to the bit, which the lanes compute.
+// Factors of one on every axis: Bullet's ((n * m) * impulse) * factor and angular * (impulse * factor) are then
+// (n * m) * impulse and angular * impulse to the bit, which the lanes compute.
 bool PlainBody(const btSolverBody& b) {
-    const btVector3& m = b.m_invMass;
-    return b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1) && m.x() == m.y() &&
-           m.y() == m.z();
+    return b.m_linearFactor == btVector3(1, 1, 1) && b.m_angularFactor == btVector3(1, 1, 1);
 }
 
 void Put(float (*to)[4], int lane, const btVector3& v) {
@@ -119,7 +117,10 @@ btScalar SoftRowSolverMt::solveGroupCacheFriendlySetup(btCollisionObject** bodie
     const btScalar result = SoftRowSolverOf::solveGroupCacheFriendlySetup(
         bodies, numBodies, manifolds, numManifolds, constraints, numConstraints, info, debugDrawer);
     blocks_.resizeNoInitialize(0);
-    packed_ = packRows && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);  // a shuffled order is Bullet's to keep
+    // A shuffled order is Bullet's to keep, and so are bodies with locked axes (the game locks none).
+    packed_ = packRows && !(info.m_solverMode & SOLVER_RANDMIZE_ORDER);
+    for (int i = 0; packed_ && i < m_tmpSolverBodyPool.size(); ++i)
+        packed_ = !m_tmpSolverBodyPool[i].m_originalBody || PlainBody(m_tmpSolverBodyPool[i]);
     if (packed_) Pack();
     return result;
 }
@@ -183,8 +184,7 @@ void SoftRowSolverMt::Pack() {
                 const btSolverConstraint& c = row(i);
                 const btSolverBody& A = m_tmpSolverBodyPool[c.m_solverBodyIdA];
                 const btSolverBody& B = m_tmpSolverBodyPool[c.m_solverBodyIdB];
-                const bool plain = (!A.m_originalBody || PlainBody(A)) && (!B.m_originalBody || PlainBody(B));
-                if (!plain || !open || lanes == 4 || rowWave_[i] != openWave) {
+                if (!open || lanes == 4 || rowWave_[i] != openWave) {
                     blocks_.push_back(RowBlock{});
                     open = &blocks_[blocks_.size() - 1];
                     lanes = 0;
@@ -199,11 +199,6 @@ void SoftRowSolverMt::Pack() {
                 b.bodyB[l] = c.m_solverBodyIdB;
                 b.movesA[l] = A.m_originalBody != nullptr;
                 b.movesB[l] = B.m_originalBody != nullptr;
-                if (!plain) {
-                    b.poolRow = true;
-                    open = nullptr;  // a block of its own
-                    continue;
-                }
                 Put(b.normalA, l, c.m_contactNormal1);
                 Put(b.armA, l, c.m_relpos1CrossNormal);
                 Put(b.normalB, l, c.m_contactNormal2);
@@ -225,13 +220,6 @@ void SoftRowSolverMt::Pack() {
 }
 
 btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
-    if (b.poolRow) {
-        if (iteration >= b.iterations[0]) return 0;
-        const btScalar residual =
-            resolveSingleConstraintRowGeneric(m_tmpSolverBodyPool[b.bodyA[0]], m_tmpSolverBodyPool[b.bodyB[0]],
-                                              m_tmpSolverNonContactConstraintPool[b.from[0]]);
-        return residual * residual;
-    }
     btSolverBody* A[4];
     btSolverBody* B[4];
     for (int l = 0; l < 4; ++l) {
@@ -300,7 +288,6 @@ btScalar SoftRowSolverMt::solveGroupCacheFriendlyFinish(btCollisionObject** bodi
                                                         const btContactSolverInfo& info) {
     for (int i = 0; i < blocks_.size(); ++i) {
         const RowBlock& b = blocks_[i];
-        if (b.poolRow) continue;  // solved in the pool
         for (int l = 0; l < 4 && b.bodyA[l] >= 0; ++l)
             m_tmpSolverNonContactConstraintPool[b.from[l]].m_appliedImpulse = b.applied[l];
     }

@@ -124,9 +124,6 @@ public:
         int32_t bodyA[4], bodyB[4];    // solver bodies; -1 in a lane left empty
         int32_t from[4];               // each row's place in Bullet's row pool
         uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
-        // One row of another shape (a body with locked axes, whose factors the fast form leaves out), solved as
-        // Bullet's own row in its pool.
-        bool poolRow = false;
     };
     struct Span {
         int begin, end;
