@@ -16,6 +16,11 @@ bool Near(const Vec3& a, const Vec3& b, float eps = 1e-4f) { return glm::distanc
 class Tagged final : public Component {
     RIGSMITH_COMPONENT(Tagged)
 };
+// A type that declares itself and is derived from, and a final one below it that does not declare itself.
+class Part : public Component {
+    RIGSMITH_COMPONENT(Part)
+};
+class Wheel final : public Part {};
 struct Fields final : Component {
     RIGSMITH_COMPONENT(Fields)
 public:
@@ -100,6 +105,17 @@ TEST_F(Objects, ComponentLookupsAndFind) {
     EXPECT_EQ(GameObject::Find("leaf"), nullptr) << "Find sees active objects only";
     mid->SetActive(true);
     EXPECT_EQ(GameObject::Find("leaf"), leaf);
+
+    // Final types are matched by their kind, the rest by a cast: neither may take one type for another.
+    auto* part = leaf->AddComponent<Part>();
+    auto* wheel = leaf->AddComponent<Wheel>();
+    auto* tag2 = leaf->AddComponent<Tagged>();
+    EXPECT_EQ(leaf->GetComponent<Tagged>(), tag2);
+    EXPECT_EQ(leaf->GetComponent<Wheel>(), wheel) << "not the Part before it, whose kind it inherits";
+    EXPECT_EQ(leaf->GetComponent<Part>(), part);
+    EXPECT_EQ(leaf->GetComponents<Part>(), (std::vector<Part*>{part, wheel}));
+    EXPECT_EQ(leaf->GetComponents<Tagged>(), (std::vector<Tagged*>{tag2}));
+    EXPECT_EQ(root->GetComponentsInChildren<Tagged>(), (std::vector<Tagged*>{tag, tag2}));
 }
 
 TEST_F(Objects, ReflectionReportsBadValuesAndUnknownFields) {
