@@ -41,8 +41,8 @@ public:
     // A big island (a machine of a hundred blocks and more) is solved by the batching solver, whose rows can
     // share the threads (Physics::SetThreadCount); off, it is solved in the sequential order like the rest.
     bool batchLargeIslands = true;
-    // The batching solver's joint rows packed and put in waves (the same bits, a third faster); off, Bullet's own
-    // passes, for comparison.
+    // The batching solver's joint rows packed in blocks of four (the same bits, in half to two thirds of the
+    // time); off, Bullet's own passes, for comparison.
     bool packJointRows = true;
     // Islands the batching solver took in the last step.
     int batchedIslandCount() const;
