@@ -175,24 +175,29 @@ void SoftRowSolverMt::Pack() {
             for (int i = 0; i < n; ++i) ++waveStart_[rowWave_[i] + 1];
             for (int w = 0; w < waves; ++w) waveStart_[w + 1] += waveStart_[w];
             byWave_.resize(n);
+            slot_.resize(n);
             for (int i = 0; i < n; ++i) byWave_[waveStart_[rowWave_[i]]++] = i;
+            // Each row's block and lane, wave by wave; then the rows copied in, in Bullet's order, which reads its
+            // pool front to back.
             const int first = blocks_.size();
-            RowBlock* open = nullptr;  // the block of the current wave still taking rows
-            int lanes = 0, openWave = -1;
+            int lanes = 4, openWave = -1;
             for (int k = 0; k < n; ++k) {
                 const int i = byWave_[k];
+                if (lanes == 4 || rowWave_[i] != openWave) {
+                    blocks_.push_back(RowBlock{});
+                    RowBlock& fresh = blocks_[blocks_.size() - 1];
+                    for (int l = 0; l < 4; ++l) fresh.bodyA[l] = fresh.bodyB[l] = -1;
+                    lanes = 0;
+                    openWave = rowWave_[i];
+                }
+                slot_[i] = (blocks_.size() - 1) * 4 + lanes++;
+            }
+            for (int i = 0; i < n; ++i) {
                 const btSolverConstraint& c = row(i);
                 const btSolverBody& A = m_tmpSolverBodyPool[c.m_solverBodyIdA];
                 const btSolverBody& B = m_tmpSolverBodyPool[c.m_solverBodyIdB];
-                if (!open || lanes == 4 || rowWave_[i] != openWave) {
-                    blocks_.push_back(RowBlock{});
-                    open = &blocks_[blocks_.size() - 1];
-                    lanes = 0;
-                    openWave = rowWave_[i];
-                    for (int l = 0; l < 4; ++l) open->bodyA[l] = open->bodyB[l] = -1;
-                }
-                RowBlock& b = *open;
-                const int l = lanes++;
+                RowBlock& b = blocks_[slot_[i] / 4];
+                const int l = slot_[i] % 4;
                 b.from[l] = groupRows_[i];
                 b.iterations[l] = c.m_overrideNumSolverIterations;
                 b.bodyA[l] = c.m_solverBodyIdA;

@@ -139,8 +139,9 @@ private:
     btAlignedObjectArray<Span> groups_;  // blocks, group by group (a thread's share of a phase's batches)
     btAlignedObjectArray<Span> phases_;  // groups, phase by phase
     // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows group
-    // by group so the array is cleared once a step, not once a group), each row's wave, and the rows by wave.
-    std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_;
+    // by group so the array is cleared once a step, not once a group), each row's wave, the rows by wave, and each
+    // row's block and lane.
+    std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_, slot_;
     int waveBase_ = 0;
     btSolverBody emptyLane_;  // what a lane left empty reads
 };
