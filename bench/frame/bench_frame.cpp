@@ -1,13 +1,15 @@
 // Whole game frames with a big machine in play, against its physics and against a plain Bullet world.
 // Each machine is built through the editor as a player builds it (arm a block in the palette, drag it onto the
 // face of a placed block, release), play is started with Space, every body is kept awake, and then, in one run,
-// game frames and steps of a plain Bullet world holding copies of the same bodies and joints alternate.
+// game frames, steps of a plain Bullet world holding copies of the same bodies and joints, and steps of a fixed
+// plain brick (the yardstick that the machines are compared by) take turns.
 // Prints sim-seconds per wall-second of the game frame, of our physics step inside it and of the plain step,
 // their ratios (min/median/max over several runs), the draw calls and the peak resident memory.
 // Each machine is measured with our physics on one thread and on every core the process may run on (its CPU
 // affinity: pin it with taskset), or with --threads N alone; the plain world always steps on one thread.
 //   bench_frame [--runs N] [--frames N] [--threads N] [--only brick300|car301|brick600]
 #include <btBulletDynamicsCommon.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Weld.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Input.h"
@@ -224,7 +227,9 @@ struct PlainCopy {
             btRigidBody& a = other(c->getRigidBodyA());
             btRigidBody& b = other(c->getRigidBodyB());
             std::unique_ptr<btTypedConstraint> made;
-            if (auto* f = dynamic_cast<btFixedConstraint*>(c)) {
+            if (auto* w = dynamic_cast<detail::Weld*>(c)) {
+                made = std::make_unique<btFixedConstraint>(a, b, w->frameInA(), w->frameInB());
+            } else if (auto* f = dynamic_cast<btFixedConstraint*>(c)) {
                 made = std::make_unique<btFixedConstraint>(a, b, f->getFrameOffsetA(), f->getFrameOffsetB());
             } else if (auto* h = dynamic_cast<btHingeConstraint*>(c)) {
                 auto hinge = std::make_unique<btHingeConstraint>(a, b, h->getAFrame(), h->getBFrame());
@@ -256,6 +261,63 @@ struct PlainCopy {
     ~PlainCopy() {
         for (auto& c : joints) world.removeConstraint(c.get());
         for (auto& o : objects) world.removeCollisionObject(o.get());
+    }
+    void Step(float dt) { world.stepSimulation(dt, 0, dt); }
+};
+
+// A fixed workload for comparing machines with each other: a plain Bullet brick of 10 x 3 x 10 unit boxes, each
+// fixed to its neighbours, resting on a ground box. It is stepped in turns with every machine's frames, so the
+// cost of one machine against another is taken against the same yardstick under the same load, not across runs
+// minutes apart on a shared machine.
+struct Yardstick {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
+    btBoxShape ground{btVector3(50.0f, 0.5f, 50.0f)};
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<std::unique_ptr<btFixedConstraint>> joints;
+
+    explicit Yardstick(int iterations) {
+        world.setGravity(btVector3(0, -9.81f, 0));
+        world.getSolverInfo().m_numIterations = iterations;
+        auto body = [&](btScalar mass, btCollisionShape& shape, const btVector3& at) {
+            btVector3 inertia(0, 0, 0);
+            if (mass > 0) shape.calculateLocalInertia(mass, inertia);
+            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
+            info.m_startWorldTransform.setOrigin(at);
+            bodies.push_back(std::make_unique<btRigidBody>(info));
+            if (mass > 0) bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(bodies.back().get());
+            return bodies.back().get();
+        };
+        body(0, ground, btVector3(0, -0.5f, 0));
+        constexpr int nx = 10, ny = 3, nz = 10;
+        std::vector<btRigidBody*> cell(nx * ny * nz);
+        auto at = [&](int x, int y, int z) -> btRigidBody*& { return cell[(y * nz + z) * nx + x]; };
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z)
+                for (int x = 0; x < nx; ++x) at(x, y, z) = body(1, box, btVector3(x, y + 0.5f, z));
+        auto join = [&](btRigidBody* a, btRigidBody* b) {
+            btTransform fa = btTransform::getIdentity(), fb = btTransform::getIdentity();
+            fa.setOrigin((b->getWorldTransform().getOrigin() - a->getWorldTransform().getOrigin()) * 0.5f);
+            fb.setOrigin(-fa.getOrigin());
+            joints.push_back(std::make_unique<btFixedConstraint>(*a, *b, fa, fb));
+            world.addConstraint(joints.back().get(), true);
+        };
+        for (int y = 0; y < ny; ++y)
+            for (int z = 0; z < nz; ++z)
+                for (int x = 0; x < nx; ++x) {
+                    if (x + 1 < nx) join(at(x, y, z), at(x + 1, y, z));
+                    if (y + 1 < ny) join(at(x, y, z), at(x, y + 1, z));
+                    if (z + 1 < nz) join(at(x, y, z), at(x, y, z + 1));
+                }
+    }
+    ~Yardstick() {
+        for (auto& c : joints) world.removeConstraint(c.get());
+        for (auto& b : bodies) world.removeRigidBody(b.get());
     }
     void Step(float dt) { world.stepSimulation(dt, 0, dt); }
 };
@@ -298,7 +360,7 @@ long gGamePeakKb = 0, gRunPeakKb = 0;
 
 // The medians of one machine at one thread count, for the summary against the goals.
 struct Result {
-    double frameRate = 0, frameOverPlain = 0, physOverPlain = 0;
+    double frameRate = 0, frameOverPlain = 0, physOverPlain = 0, frameOverYardstick = 0, plainOverYardstick = 0;
     int machineDraws = 0;
 };
 std::map<std::pair<std::string, int>, Result> gResults;
@@ -307,8 +369,9 @@ std::map<std::pair<std::string, int>, Result> gResults;
 // block or play did not start.
 bool Measure(const std::string& name, const std::vector<Placement>& plan, int runs, int frames, int threads) {
     Runtime::Get().Shutdown();
-    // Each machine's peak on its own: the last one's plain copy is gone.
+    // Each machine's peak on its own: the last one's plain copy and yardstick are gone, their pages handed back.
     gRunPeakKb = std::max(gRunPeakKb, PeakRssKb());
+    malloc_trim(0);
     ResetPeakRss();
     Time::Reset();
     Input::Reset();
@@ -366,19 +429,22 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         joints = ours.getNumConstraints();
         gGamePeakKb = std::max(gGamePeakKb, PeakRssKb());
         PlainCopy plain(ours, std::max(1, physics.solverIterations));
+        Yardstick yardstick(50);  // afresh for each machine: the same workload, step for step
         const float dt = Time::fixedDeltaTime;
-        std::vector<double> frameRate, physRate, plainRate, frameOverPlain, physOverPlain, frameOverPhys;
+        std::vector<double> frameRate, physRate, plainRate, frameOverPlain, physOverPlain, frameOverPhys,
+            frameOverYardstick, plainOverYardstick;
         for (int r = 0; r < runs; ++r) {
-            double frameS = 0, plainS = 0;
+            double frameS = 0, plainS = 0, yardstickS = 0;
             const double phys0 = physics.stepWallSeconds;
             for (int i = 0; i < frames; ++i) {
-                // Alternating, the order swapped every frame: both see the same load on the machine.
-                for (int side = 0; side < 2; ++side) {
-                    const bool gameNow = (side == 0) == (i % 2 == 0);
+                // In turns, the order rotated every frame: all three see the same load on the machine.
+                for (int turn = 0; turn < 3; ++turn) {
+                    const int which = (turn + i) % 3;
                     const auto t0 = Clock::now();
-                    if (gameNow) app->Frame();
-                    else plain.Step(dt);
-                    (gameNow ? frameS : plainS) += Since(t0);
+                    if (which == 0) app->Frame();
+                    else if (which == 1) plain.Step(dt);
+                    else yardstick.Step(dt);
+                    (which == 0 ? frameS : which == 1 ? plainS : yardstickS) += Since(t0);
                 }
             }
             const double physS = physics.stepWallSeconds - phys0;
@@ -389,6 +455,8 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
             frameOverPlain.push_back(frameS / plainS);
             physOverPlain.push_back(physS / plainS);
             frameOverPhys.push_back(frameS / physS);
+            frameOverYardstick.push_back(frameS / yardstickS);
+            plainOverYardstick.push_back(plainS / yardstickS);
         }
         int held = 0;
         for (int i = 0; i < ours.getNumConstraints(); ++i) held += ours.getConstraint(i)->isEnabled() ? 1 : 0;
@@ -404,12 +472,14 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         Print("frame time / plain step time", Of(frameOverPlain), "");
         Print("our step time / plain step time", Of(physOverPlain), "");
         Print("frame time / our step time", Of(frameOverPhys), "");
+        Print("frame time / yardstick step time", Of(frameOverYardstick), "");
         std::printf("  draw calls: %d empty scene, %d with the machine (%d for it), %d in play\n", drawsEmpty, drawsBuilt,
                     drawsBuilt - drawsEmpty, Renderer::Get().drawCallsLastFrame);
         gRunPeakKb = std::max(gRunPeakKb, PeakRssKb());
         std::printf("  peak RSS: %.1f MB, with the plain Bullet copy\n", PeakRssKb() / 1024.0);
-        gResults[{name, Physics::threadCount()}] = {Of(frameRate).median, Of(frameOverPlain).median,
-                                                    Of(physOverPlain).median, drawsBuilt - drawsEmpty};
+        gResults[{name, Physics::threadCount()}] = {Of(frameRate).median,         Of(frameOverPlain).median,
+                                                    Of(physOverPlain).median,     Of(frameOverYardstick).median,
+                                                    Of(plainOverYardstick).median, drawsBuilt - drawsEmpty};
     }
     app.reset();
     Runtime::Get().Shutdown();
@@ -461,8 +531,11 @@ int main(int argc, char** argv) {
                     name.c_str(), n, n == 1 ? " " : "s", r.frameOverPlain, 1.0 / r.physOverPlain, r.machineDraws);
         if (name == "brick600")
             if (auto small = gResults.find({"brick300", n}); small != gResults.end())
-                std::printf("  600 blocks cost %.2fx 300 on %d thread%s (<= 2.2)\n",
-                            small->second.frameRate / r.frameRate, n, n == 1 ? "" : "s");
+                std::printf("  600 blocks cost %.2fx 300 on %d thread%s, each against the yardstick stepped in turns "
+                            "(<= 2.2); %.2fx between the runs' rates; plain Bullet %.2fx\n",
+                            r.frameOverYardstick / small->second.frameOverYardstick, n, n == 1 ? "" : "s",
+                            small->second.frameRate / r.frameRate,
+                            r.plainOverYardstick / small->second.plainOverYardstick);
     }
     std::printf("peak RSS of the game: %.1f MB (<= 64); of the benchmark, with the plain Bullet copies: %.1f MB\n",
                 gGamePeakKb / 1024.0, std::max(gRunPeakKb, PeakRssKb()) / 1024.0);

@@ -11,6 +11,7 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/JointDetail.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Weld.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace engine {
@@ -113,8 +114,8 @@ Vec3 PointVelocity(const btRigidBody* b, const Vec3& p) {
 // --- Fixed -----------------------------------------------------------------------------------------------------
 
 std::unique_ptr<btTypedConstraint> FixedJoint::Build(btRigidBody& a, btRigidBody& b, const Frames&) {
-    return std::make_unique<btFixedConstraint>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
-                                 btTransform(bt::Q(frameB_), bt::V(localAnchorB_)));
+    return std::make_unique<detail::Weld>(a, b, btTransform(bt::Q(frameA_), bt::V(localAnchorA_)),
+                                          btTransform(bt::Q(frameB_), bt::V(localAnchorB_)));
 }
 
 // --- Structs ---------------------------------------------------------------------------------------------------
