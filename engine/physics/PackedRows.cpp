@@ -107,6 +107,11 @@ struct PackedJointLoop final : btIParallelSumBody {
     int iteration;
     btScalar sumLoop(int begin, int end) const override { return solver->SolvePacked(begin, end, iteration); }
 };
+struct PackedWriteBackLoop final : btIParallelForBody {
+    SoftRowSolverMt* solver;
+    btScalar timeStep;
+    void forLoop(int begin, int end) const override { solver->WriteBackPacked(begin, end, timeStep); }
+};
 
 }  // namespace
 
@@ -192,13 +197,14 @@ void SoftRowSolverMt::Pack() {
                 }
                 slot_[i] = (blocks_.size() - 1) * 4 + lanes++;
             }
+            laneJoint_.resize(blocks_.size() * 4);
             for (int i = 0; i < n; ++i) {
                 const btSolverConstraint& c = row(i);
                 const btSolverBody& A = m_tmpSolverBodyPool[c.m_solverBodyIdA];
                 const btSolverBody& B = m_tmpSolverBodyPool[c.m_solverBodyIdB];
                 RowBlock& b = blocks_[slot_[i] / 4];
                 const int l = slot_[i] % 4;
-                b.from[l] = groupRows_[i];
+                laneJoint_[slot_[i]] = static_cast<btTypedConstraint*>(c.m_originalContactPoint);
                 b.iterations[l] = c.m_overrideNumSolverIterations;
                 b.bodyA[l] = c.m_solverBodyIdA;
                 b.bodyB[l] = c.m_solverBodyIdB;
@@ -289,12 +295,39 @@ btScalar SoftRowSolverMt::resolveAllJointConstraints(int iteration) {
     return squares;
 }
 
+void SoftRowSolverMt::WriteBackPacked(int groupBegin, int groupEnd, btScalar timeStep) {
+    auto vec = [](const float (*v)[4], int l) { return btVector3(v[0][l], v[1][l], v[2][l]); };
+    for (int ig = groupBegin; ig < groupEnd; ++ig)
+        for (int i = groups_[ig].begin; i < groups_[ig].end; ++i) {
+            const RowBlock& b = blocks_[i];
+            for (int l = 0; l < 4 && b.bodyA[l] >= 0; ++l) {
+                btTypedConstraint* joint = laneJoint_[i * 4 + l];
+                const btScalar applied = b.applied[l];
+                // Bullet's expressions, term for term.
+                if (btJointFeedback* fb = joint->getJointFeedback()) {
+                    const btRigidBody& a = joint->getRigidBodyA();
+                    const btRigidBody& c = joint->getRigidBodyB();
+                    fb->m_appliedForceBodyA += vec(b.normalA, l) * applied * a.getLinearFactor() / timeStep;
+                    fb->m_appliedForceBodyB += vec(b.normalB, l) * applied * c.getLinearFactor() / timeStep;
+                    fb->m_appliedTorqueBodyA += vec(b.armA, l) * a.getAngularFactor() * applied / timeStep;
+                    fb->m_appliedTorqueBodyB += vec(b.armB, l) * c.getAngularFactor() * applied / timeStep;
+                }
+                joint->internalSetAppliedImpulse(applied);
+                if (btFabs(applied) >= joint->getBreakingImpulseThreshold()) joint->setEnabled(false);
+            }
+        }
+}
+
+// The joints are written back from the blocks, which the passes just read, rather than from Bullet's pool of rows,
+// twice their size and cold by now; Bullet's own write-back then finds no joint rows and does the rest.
 btScalar SoftRowSolverMt::solveGroupCacheFriendlyFinish(btCollisionObject** bodies, int numBodies,
                                                         const btContactSolverInfo& info) {
-    for (int i = 0; i < blocks_.size(); ++i) {
-        const RowBlock& b = blocks_[i];
-        for (int l = 0; l < 4 && b.bodyA[l] >= 0; ++l)
-            m_tmpSolverNonContactConstraintPool[b.from[l]].m_appliedImpulse = b.applied[l];
+    if (packed_) {
+        PackedWriteBackLoop loop;
+        loop.solver = this;
+        loop.timeStep = info.m_timeStep;
+        btParallelFor(0, groups_.size(), 1, loop);
+        m_tmpSolverNonContactConstraintPool.resizeNoInitialize(0);
     }
     return SoftRowSolverOf::solveGroupCacheFriendlyFinish(bodies, numBodies, info);
 }

@@ -122,7 +122,6 @@ public:
         float rhs[4], cfm[4], jacobianInverse[4], lower[4], upper[4], applied[4];
         int32_t iterations[4];         // the passes each row takes part in (0 in a lane left empty)
         int32_t bodyA[4], bodyB[4];    // solver bodies; -1 in a lane left empty
-        int32_t from[4];               // each row's place in Bullet's row pool
         uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
     };
     struct Span {
@@ -130,12 +129,17 @@ public:
     };
     // One pass over the blocks of groups [begin, end); the sum of the squared residuals.
     btScalar SolvePacked(int groupBegin, int groupEnd, int iteration);
+    // What Bullet's write-back of joints does, from the blocks of groups [begin, end): each joint's last impulse,
+    // its feedback and its breaking. A joint's rows are in one group, in Bullet's order.
+    void WriteBackPacked(int groupBegin, int groupEnd, btScalar timeStep);
 
 private:
     void Pack();
     btScalar SolveBlock(RowBlock& b, int iteration);
     bool packed_ = false;  // the island being solved has its joint rows in blocks_
     btAlignedObjectArray<RowBlock> blocks_;
+    // Each lane's joint, by block and lane: read once a step, at the write-back, so kept out of the blocks.
+    std::vector<btTypedConstraint*> laneJoint_;
     btAlignedObjectArray<Span> groups_;  // blocks, group by group (a thread's share of a phase's batches)
     btAlignedObjectArray<Span> phases_;  // groups, phase by phase
     // Pack's scratch: a group's rows, the wave after each body's last row (offset by waveBase_, which grows group

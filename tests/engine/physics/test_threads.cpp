@@ -90,7 +90,7 @@ struct PhysicsThreads : PhysicsFixture {
         return r;
     }
     // The machine, and loose boxes dropped beside it (small islands, solved side by side on the threads): the
-    // poses of all after sixty steps of a twist and a push.
+    // poses of all, and the forces of their joints, after sixty steps of a twist and a push.
     std::vector<float> Poses(int threads) {
         Physics::SetThreadCount(threads);
         EXPECT_EQ(Physics::threadCount(), threads);
@@ -113,6 +113,11 @@ struct PhysicsThreads : PhysicsFixture {
             const Vec3 p = b->transform()->position();
             const Quat q = b->transform()->rotation();
             poses.insert(poses.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+            // And what its joints applied, which decides whether they break.
+            for (Joint* j : b->gameObject()->GetComponents<Joint>()) {
+                const Vec3 f = j->currentForce(), t = j->currentTorque();
+                poses.insert(poses.end(), {f.x, f.y, f.z, t.x, t.y, t.z});
+            }
         }
         return poses;
     }
