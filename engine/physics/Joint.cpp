@@ -11,8 +11,8 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/JointDetail.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Weld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Weld.h"
 
 namespace engine {
 
