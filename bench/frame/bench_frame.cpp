@@ -2,7 +2,7 @@
 // Each machine is built through the editor as a player builds it (arm a block in the palette, drag it onto the
 // face of a placed block, release), play is started with Space, every body is kept awake, and then, in one run,
 // game frames, steps of a plain Bullet world holding copies of the same bodies and joints, and steps of a fixed
-// plain brick (the yardstick that the machines are compared by) take turns.
+// plain slab (the yardstick that the machines are compared by) take turns.
 // Prints sim-seconds per wall-second of the game frame, of our physics step inside it and of the plain step,
 // their ratios (min/median/max over several runs), the draw calls and the peak resident memory.
 // Each machine is measured with our physics on one thread and on every core the process may run on (its CPU
@@ -42,6 +42,7 @@
 #include "game/construction/Building.h"
 #include "game/construction/CameraOrbitApi.h"
 #include "game/construction/ConnectionPoints.h"
+#include "bench/common/PlainSlab.h"
 
 using namespace engine;
 
@@ -265,62 +266,10 @@ struct PlainCopy {
     void Step(float dt) { world.stepSimulation(dt, 0, dt); }
 };
 
-// A fixed workload for comparing machines with each other: a plain Bullet brick of 10 x 3 x 10 unit boxes, each
-// fixed to its neighbours, resting on a ground box. It is stepped in turns with every machine's frames, so the
-// cost of one machine against another is taken against the same yardstick under the same load, not across runs
-// minutes apart on a shared machine.
-struct Yardstick {
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btBoxShape box{btVector3(0.5f, 0.5f, 0.5f)};
-    btBoxShape ground{btVector3(50.0f, 0.5f, 50.0f)};
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    std::vector<std::unique_ptr<btFixedConstraint>> joints;
-
-    explicit Yardstick(int iterations) {
-        world.setGravity(btVector3(0, -9.81f, 0));
-        world.getSolverInfo().m_numIterations = iterations;
-        auto body = [&](btScalar mass, btCollisionShape& shape, const btVector3& at) {
-            btVector3 inertia(0, 0, 0);
-            if (mass > 0) shape.calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &shape, inertia);
-            info.m_startWorldTransform.setOrigin(at);
-            bodies.push_back(std::make_unique<btRigidBody>(info));
-            if (mass > 0) bodies.back()->setActivationState(DISABLE_DEACTIVATION);
-            world.addRigidBody(bodies.back().get());
-            return bodies.back().get();
-        };
-        body(0, ground, btVector3(0, -0.5f, 0));
-        constexpr int nx = 10, ny = 3, nz = 10;
-        std::vector<btRigidBody*> cell(nx * ny * nz);
-        auto at = [&](int x, int y, int z) -> btRigidBody*& { return cell[(y * nz + z) * nx + x]; };
-        for (int y = 0; y < ny; ++y)
-            for (int z = 0; z < nz; ++z)
-                for (int x = 0; x < nx; ++x) at(x, y, z) = body(1, box, btVector3(x, y + 0.5f, z));
-        auto join = [&](btRigidBody* a, btRigidBody* b) {
-            btTransform fa = btTransform::getIdentity(), fb = btTransform::getIdentity();
-            fa.setOrigin((b->getWorldTransform().getOrigin() - a->getWorldTransform().getOrigin()) * 0.5f);
-            fb.setOrigin(-fa.getOrigin());
-            joints.push_back(std::make_unique<btFixedConstraint>(*a, *b, fa, fb));
-            world.addConstraint(joints.back().get(), true);
-        };
-        for (int y = 0; y < ny; ++y)
-            for (int z = 0; z < nz; ++z)
-                for (int x = 0; x < nx; ++x) {
-                    if (x + 1 < nx) join(at(x, y, z), at(x + 1, y, z));
-                    if (y + 1 < ny) join(at(x, y, z), at(x, y + 1, z));
-                    if (z + 1 < nz) join(at(x, y, z), at(x, y, z + 1));
-                }
-    }
-    ~Yardstick() {
-        for (auto& c : joints) world.removeConstraint(c.get());
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-    }
-    void Step(float dt) { world.stepSimulation(dt, 0, dt); }
-};
+// The yardstick the machines are compared by: a fixed plain Bullet slab, stepped in turns with every machine's
+// frames, so the cost of one machine against another is taken under the same load, not across runs minutes apart
+// on a shared machine.
+using Yardstick = bench::PlainSlab;
 
 struct Stats {
     double min, median, max;
@@ -429,7 +378,7 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
         joints = ours.getNumConstraints();
         gGamePeakKb = std::max(gGamePeakKb, PeakRssKb());
         PlainCopy plain(ours, std::max(1, physics.solverIterations));
-        Yardstick yardstick(50);  // afresh for each machine: the same workload, step for step
+        Yardstick yardstick;  // afresh for each machine: the same workload, step for step
         const float dt = Time::fixedDeltaTime;
         std::vector<double> frameRate, physRate, plainRate, frameOverPlain, physOverPlain, frameOverPhys,
             frameOverYardstick, plainOverYardstick;
@@ -443,7 +392,7 @@ bool Measure(const std::string& name, const std::vector<Placement>& plan, int ru
                     const auto t0 = Clock::now();
                     if (which == 0) app->Frame();
                     else if (which == 1) plain.Step(dt);
-                    else yardstick.Step(dt);
+                    else yardstick.Step();
                     (which == 0 ? frameS : which == 1 ? plainS : yardstickS) += Since(t0);
                 }
             }
