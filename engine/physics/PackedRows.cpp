@@ -164,6 +164,7 @@ void SoftRowSolverMt::Pack() {
             const int base = waveBase_;
             int waves = 0;
             rowWave_.resize(n);
+            rowAngular_.resize(n);
             for (int i = 0; i < n; ++i) {
                 const btSolverConstraint& c = row(i);
                 int wave = 0;
@@ -172,6 +173,7 @@ void SoftRowSolverMt::Pack() {
                 for (int body : {c.m_solverBodyIdA, c.m_solverBodyIdB})
                     if (moves(body)) bodyWave_[body] = base + wave + 1;
                 rowWave_[i] = wave;
+                rowAngular_[i] = c.m_contactNormal1.isZero() && c.m_contactNormal2.isZero();
                 waves = std::max(waves, wave + 1);
             }
             waveBase_ += waves + 1;
@@ -182,20 +184,26 @@ void SoftRowSolverMt::Pack() {
             byWave_.resize(n);
             slot_.resize(n);
             for (int i = 0; i < n; ++i) byWave_[waveStart_[rowWave_[i]]++] = i;
-            // Each row's block and lane, wave by wave; then the rows copied in, in Bullet's order, which reads its
-            // pool front to back.
+            // Each row's block and lane, wave by wave, angular rows in blocks of their own (half a weld's rows); then
+            // the rows copied in, in Bullet's order, which reads its pool front to back.
             const int first = blocks_.size();
-            int lanes = 4, openWave = -1;
+            int open[2] = {-1, -1}, lanes[2] = {4, 4}, openWave = -1;
             for (int k = 0; k < n; ++k) {
                 const int i = byWave_[k];
-                if (lanes == 4 || rowWave_[i] != openWave) {
+                const int kind = rowAngular_[i] ? 1 : 0;
+                if (rowWave_[i] != openWave) {
+                    lanes[0] = lanes[1] = 4;
+                    openWave = rowWave_[i];
+                }
+                if (lanes[kind] == 4) {
                     blocks_.push_back(RowBlock{});
                     RowBlock& fresh = blocks_[blocks_.size() - 1];
                     for (int l = 0; l < 4; ++l) fresh.bodyA[l] = fresh.bodyB[l] = -1;
-                    lanes = 0;
-                    openWave = rowWave_[i];
+                    fresh.angular = static_cast<uint8_t>(kind);
+                    open[kind] = blocks_.size() - 1;
+                    lanes[kind] = 0;
                 }
-                slot_[i] = (blocks_.size() - 1) * 4 + lanes++;
+                slot_[i] = open[kind] * 4 + lanes[kind]++;
             }
             laneJoint_.resize(blocks_.size() * 4);
             for (int i = 0; i < n; ++i) {
@@ -230,7 +238,14 @@ void SoftRowSolverMt::Pack() {
     }
 }
 
+// A block of angular rows (no linear part: each lane's normals are zero) skips the linear velocities: a zero
+// normal's products add only a zero to the speed, and a zero to a velocity, which never holds a negative zero.
 btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
+    return b.angular ? SolveBlockOf<true>(b, iteration) : SolveBlockOf<false>(b, iteration);
+}
+
+template <bool kAngular>
+btScalar SoftRowSolverMt::SolveBlockOf(RowBlock& b, int iteration) {
     btSolverBody* A[4];
     btSolverBody* B[4];
     for (int l = 0; l < 4; ++l) {
@@ -238,15 +253,21 @@ btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
         B[l] = b.bodyB[l] >= 0 ? &m_tmpSolverBodyPool[b.bodyB[l]] : &emptyLane_;
     }
     const I4 active = I4{iteration, iteration, iteration, iteration} < Load(b.iterations);
-    const Lanes3 vA = Gather(A, &btSolverBody::m_deltaLinearVelocity);
+    Lanes3 vA{}, vB{};
+    if constexpr (!kAngular) {
+        vA = Gather(A, &btSolverBody::m_deltaLinearVelocity);
+        vB = Gather(B, &btSolverBody::m_deltaLinearVelocity);
+    }
     const Lanes3 wA = Gather(A, &btSolverBody::m_deltaAngularVelocity);
-    const Lanes3 vB = Gather(B, &btSolverBody::m_deltaLinearVelocity);
     const Lanes3 wB = Gather(B, &btSolverBody::m_deltaAngularVelocity);
     const F4 applied = Load(b.applied), jacobianInverse = Load(b.jacobianInverse);
     const F4 lower = Load(b.lower), upper = Load(b.upper);
     F4 delta = Load(b.rhs) - applied * Load(b.cfm);
-    const F4 speedA = Dot(b.normalA, vA) + Dot(b.armA, wA);
-    const F4 speedB = Dot(b.normalB, vB) + Dot(b.armB, wB);
+    F4 speedA = Dot(b.armA, wA), speedB = Dot(b.armB, wB);
+    if constexpr (!kAngular) {
+        speedA = Dot(b.normalA, vA) + speedA;
+        speedB = Dot(b.normalB, vB) + speedB;
+    }
     delta = delta - speedA * jacobianInverse;
     delta = delta - speedB * jacobianInverse;
     const F4 sum = applied + delta;
@@ -255,17 +276,17 @@ btScalar SoftRowSolverMt::SolveBlock(RowBlock& b, int iteration) {
     delta = Select(below, lower - applied, Select(above, upper - applied, delta));
     delta = Select(active, delta, F4{0, 0, 0, 0});
     Store(b.applied, Select(active, Select(below, lower, Select(above, upper, sum)), applied));
-    const Lanes3 vA2 = Add(vA, b.linearA, delta), wA2 = Add(wA, b.angularA, delta);
-    const Lanes3 vB2 = Add(vB, b.linearB, delta), wB2 = Add(wB, b.angularB, delta);
     bool writeA[4], writeB[4];
     for (int l = 0; l < 4; ++l) {
         writeA[l] = active[l] && b.movesA[l];
         writeB[l] = active[l] && b.movesB[l];
     }
-    Scatter(A, &btSolverBody::m_deltaLinearVelocity, vA2, writeA);
-    Scatter(A, &btSolverBody::m_deltaAngularVelocity, wA2, writeA);
-    Scatter(B, &btSolverBody::m_deltaLinearVelocity, vB2, writeB);
-    Scatter(B, &btSolverBody::m_deltaAngularVelocity, wB2, writeB);
+    if constexpr (!kAngular) {
+        Scatter(A, &btSolverBody::m_deltaLinearVelocity, Add(vA, b.linearA, delta), writeA);
+        Scatter(B, &btSolverBody::m_deltaLinearVelocity, Add(vB, b.linearB, delta), writeB);
+    }
+    Scatter(A, &btSolverBody::m_deltaAngularVelocity, Add(wA, b.angularA, delta), writeA);
+    Scatter(B, &btSolverBody::m_deltaAngularVelocity, Add(wB, b.angularB, delta), writeB);
     btScalar squares = 0;
     for (int l = 0; l < 4; ++l) {
         if (!active[l]) continue;

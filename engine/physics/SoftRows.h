@@ -123,6 +123,7 @@ public:
         int32_t iterations[4];         // the passes each row takes part in (0 in a lane left empty)
         int32_t bodyA[4], bodyB[4];    // solver bodies; -1 in a lane left empty
         uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
+        uint8_t angular;               // every lane's normals are zero: the linear velocities are left alone
     };
     struct Span {
         int begin, end;
@@ -136,6 +137,8 @@ public:
 private:
     void Pack();
     btScalar SolveBlock(RowBlock& b, int iteration);
+    template <bool kAngular>
+    btScalar SolveBlockOf(RowBlock& b, int iteration);
     bool packed_ = false;  // the island being solved has its joint rows in blocks_
     btAlignedObjectArray<RowBlock> blocks_;
     // Each lane's joint, by block and lane: read once a step, at the write-back, so kept out of the blocks.
@@ -146,6 +149,7 @@ private:
     // by group so the array is cleared once a step, not once a group), each row's wave, the rows by wave, and each
     // row's block and lane.
     std::vector<int> groupRows_, bodyWave_, rowWave_, waveStart_, byWave_, slot_;
+    std::vector<uint8_t> rowAngular_;  // each row of the group has no linear part
     int waveBase_ = 0;
     btSolverBody emptyLane_;  // what a lane left empty reads
 };
