@@ -196,8 +196,9 @@ void SoftRowSolverMt::Pack() {
                     openWave = rowWave_[i];
                 }
                 if (lanes[kind] == 4) {
-                    blocks_.push_back(RowBlock{});
-                    RowBlock& fresh = blocks_[blocks_.size() - 1];
+                    // Made in place: a push_back of a temporary would clear one and copy it.
+                    RowBlock& fresh = blocks_.expandNonInitializing();
+                    std::memset(static_cast<void*>(&fresh), 0, sizeof fresh);
                     for (int l = 0; l < 4; ++l) fresh.bodyA[l] = fresh.bodyB[l] = -1;
                     fresh.angular = static_cast<uint8_t>(kind);
                     open[kind] = blocks_.size() - 1;
