@@ -31,6 +31,12 @@ inline I4 Load(const int32_t* p) {
     return v;
 }
 inline void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+using D2 = double __attribute__((vector_size(16)));
+inline D2 LoadD2(const double* p) {
+    D2 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 // Lanes of `yes` where the mask is set, else of `no`.
 inline F4 Select(I4 mask, F4 yes, F4 no) {
     I4 y, n;
@@ -230,6 +236,7 @@ void SoftRowSolverMt::Pack() {
                 b.rhs[l] = c.m_rhs;
                 b.cfm[l] = c.m_cfm;
                 b.jacobianInverse[l] = c.m_jacDiagABInv;
+                b.residualScale[l] = 1. / c.m_jacDiagABInv;
                 b.lower[l] = c.m_lowerLimit;
                 b.upper[l] = c.m_upperLimit;
                 b.applied[l] = c.m_appliedImpulse;
@@ -288,13 +295,13 @@ btScalar SoftRowSolverMt::SolveBlockOf(RowBlock& b, int iteration) {
     }
     Scatter(A, &btSolverBody::m_deltaAngularVelocity, Add(wA, b.angularA, delta), writeA);
     Scatter(B, &btSolverBody::m_deltaAngularVelocity, Add(wB, b.angularB, delta), writeB);
-    btScalar squares = 0;
-    for (int l = 0; l < 4; ++l) {
-        if (!active[l]) continue;
-        const btScalar residual = delta[l] * (1. / b.jacobianInverse[l]);
-        squares += residual * residual;
-    }
-    return squares;
+    // Bullet's residual, delta * (1. / jacobianInverse) in double, rounded to float; the reciprocal is the pack's.
+    const D2 low = D2{delta[0], delta[1]} * LoadD2(b.residualScale);
+    const D2 high = D2{delta[2], delta[3]} * LoadD2(b.residualScale + 2);
+    const F4 residual = {static_cast<float>(low[0]), static_cast<float>(low[1]), static_cast<float>(high[0]),
+                         static_cast<float>(high[1])};
+    const F4 square = Select(active, residual * residual, F4{0, 0, 0, 0});
+    return ((square[0] + square[1]) + square[2]) + square[3];
 }
 
 btScalar SoftRowSolverMt::SolvePacked(int groupBegin, int groupEnd, int iteration) {

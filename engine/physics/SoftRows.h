@@ -120,6 +120,7 @@ public:
         float normalA[3][4], armA[3][4], normalB[3][4], armB[3][4];
         float linearA[3][4], angularA[3][4], linearB[3][4], angularB[3][4];
         float rhs[4], cfm[4], jacobianInverse[4], lower[4], upper[4], applied[4];
+        double residualScale[4];       // 1 / jacobianInverse, by which Bullet turns an impulse into a residual
         int32_t iterations[4];         // the passes each row takes part in (0 in a lane left empty)
         int32_t bodyA[4], bodyB[4];    // solver bodies; -1 in a lane left empty
         uint8_t movesA[4], movesB[4];  // the body takes impulses (not the world's fixed body)
